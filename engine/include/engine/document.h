@@ -1,0 +1,106 @@
+// A PDF document on MuPDF. Every MuPDF error surfaces as HostError; nothing of MuPDF is visible
+// here. Coordinates are PDF user space unless a name says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/geometry.h"
+
+namespace engine {
+
+// A PDF object owned by its document. Handles stay valid until the document is closed or
+// reloaded; the document keeps every object it hands out alive until then.
+using ObjHandle = struct EngineObj*;
+
+enum class ObjType { Null, Integer, Real, Boolean, Name, String, Array, Dict, Stream };
+
+struct Word {
+  std::string text;  // Windows-1252
+  std::vector<Quad> quads;
+};
+
+class Document {
+ public:
+  // Throws HostError with a one-line message naming the file when it is missing, unreadable,
+  // not a PDF, damaged beyond repair or encrypted. Nothing is written.
+  static Document open(const std::filesystem::path& path);
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
+
+  const std::filesystem::path& path() const;
+  // MuPDF had to rebuild the cross-reference table to open the file.
+  bool wasRepaired() const;
+
+  // What the page tree claims; never size anything from it.
+  int pageCount() const;
+  // The page's own dictionary, or null when the page cannot be loaded.
+  ObjHandle pageObject(int pageNum);
+  PageGeometry pageGeometry(int pageNum);
+
+  // Objects. New objects are direct unless said otherwise.
+  ObjHandle newNull();
+  ObjHandle newInteger(std::int32_t value);
+  ObjHandle newReal(double value);
+  ObjHandle newBoolean(bool value);
+  ObjHandle newName(std::string_view name);
+  ObjHandle newString(std::span<const char> bytes);
+  ObjHandle newArray(int capacity);
+  ObjHandle newDict(int capacity);
+  // A new indirect stream with `dict` as its dictionary and `data` stored as given.
+  ObjHandle newStream(ObjHandle dict, std::span<const char> data);
+
+  ObjType type(ObjHandle obj);
+  void dictPut(ObjHandle dict, std::string_view key, ObjHandle value);
+  // A null object when absent.
+  ObjHandle dictGet(ObjHandle dict, std::string_view key);
+  bool dictKnown(ObjHandle dict, std::string_view key);
+  void arrayPut(ObjHandle array, int index, ObjHandle value);
+  int arrayLength(ObjHandle array);
+  ObjHandle arrayGet(ObjHandle array, int index);
+  std::string nameValue(ObjHandle name);
+  std::string stringValue(ObjHandle str);  // raw bytes
+  std::int32_t intValue(ObjHandle number);
+  double realValue(ObjHandle number);
+  bool boolValue(ObjHandle boolean);
+  // The decoded data of a stream.
+  std::string streamData(ObjHandle stream);
+
+  // Annotations. A created annotation is an indirect dictionary {Type Annot, Subtype, Rect}
+  // not yet in any page's list.
+  ObjHandle createAnnotation(int pageNum, std::string_view subtype, const Rect& rect);
+  // An annotation dictionary that still lives in this document.
+  bool isAnnotation(ObjHandle annot);
+  int annotationCount(int pageNum);
+  ObjHandle annotationAt(int pageNum, int index);
+  // `after` -2 appends; -1 inserts first; otherwise inserts after that index.
+  void addAnnotation(int pageNum, int after, ObjHandle annot);
+  void removeAnnotation(int pageNum, int index);
+  Rect annotationRect(ObjHandle annot);
+
+  // Words of the page content in reading order, computed once and kept until
+  // pageContentsChanged(pageNum).
+  const std::vector<Word>& words(int pageNum);
+  void pageContentsChanged(int pageNum);
+
+  // Appends an incremental update to the document's own file. The old bytes stay as they were;
+  // an interrupted save leaves the file as it was. Refused for a document that was repaired.
+  void saveIncremental();
+  // Writes a complete file to `target` through a flushed temporary file renamed into place.
+  // Refuses the document's own file, however it is spelled.
+  void saveAs(const std::filesystem::path& target);
+
+ private:
+  struct Impl;
+  explicit Document(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The whole test suite: set-up, a normal build with its tests, then an ASan+UBSan build with its
+# tests. Fails when any test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+BUILD_DIR=build scripts/build.sh
+ctest --test-dir build --output-on-failure -j"$(nproc)"
+BUILD_DIR=build-asan scripts/build.sh -DQM_SANITIZE=ON -DQM_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"

@@ -1,0 +1,101 @@
+// The host application: the function tables over the PDF engine, the viewer model (documents,
+// page views, handlers, alerts) and the plug-in loader. One Host at a time is current; the table
+// entries, which carry no context, act on it. Everything runs on the calling (UI) thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sdk/handshake.h"
+#include "sdk/tables.h"
+#include "sdk/types.h"
+
+namespace viewer {
+
+enum class PageCursor { Host, Cross, No, Arrow };
+
+struct TableRequest {
+  std::string name;
+  ASVersion version;
+  bool given;
+};
+
+class Host {
+ public:
+  Host();  // becomes the current host
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // --- table registry --------------------------------------------------------------------
+  // The host's own tables (tests copy one and change an entry).
+  static const CoreTable& coreTable();
+  static const CosTable& cosTable();
+  static const PDModelTable& pdModelTable();
+  static const AcroViewTable& acroViewTable();
+  static const AcroSupportTable& acroSupportTable();
+  static const ASExtraTable& asExtraTable();
+  // Offers `table` under `name` at `version`, replacing what was offered under that name.
+  void offerTable(std::string_view name, ASVersion version, HFT table);
+  void withdrawTable(std::string_view name);
+  // Every ASExtensionMgrGetHFT call, in order.
+  const std::vector<TableRequest>& tableRequests() const;
+
+  // --- exception frames ------------------------------------------------------------------
+  int framesPushed() const;
+  int framesPopped() const;
+
+  // --- documents and page views -----------------------------------------------------------
+  // Opens the file and makes it the active document, showing page 1 at zoom 100.
+  // Throws HostError with a one-line message naming the file.
+  AVDoc openDocument(const std::filesystem::path& path);
+  void closeDocument(AVDoc doc);
+  AVDoc activeDocument() const;
+  AVPageView pageView(AVDoc doc) const;
+  void showPage(AVPageView view, int pageNum);  // 0-based
+  void setZoom(AVPageView view, int percent);   // 100: one device pixel per point
+  ASFixedPoint deviceToPage(AVPageView view, AVDevCoord x, AVDevCoord y) const;
+  AVDevPoint pageToDevice(AVPageView view, ASFixedPoint point) const;
+  int redrawCount(AVPageView view) const;
+  // Warnings met while opening documents (a repaired file), one line each.
+  const std::vector<std::string>& warnings() const;
+
+  // --- a user's gestures on a page view ----------------------------------------------------
+  // Offers the click to the registered handlers; true when one took it.
+  bool click(AVPageView view, AVDevCoord x, AVDevCoord y);
+  bool rightClick(AVPageView view, AVDevCoord x, AVDevCoord y);
+  // The cursor shown with the pointer at (x, y).
+  PageCursor cursorAt(AVPageView view, AVDevCoord x, AVDevCoord y);
+
+  // --- alerts, confirmations, Save As, drags ----------------------------------------------
+  const std::vector<std::string>& alerts() const;  // note alerts, in order
+  void answerNextConfirm(bool yes);                // unanswered confirmations answer no
+  void answerNextSaveAs(std::optional<std::filesystem::path> target);  // nullopt: cancel
+  void answerNextDrag(AVDevPoint releasedAt);      // unanswered drags end where they began
+
+  // --- saving -----------------------------------------------------------------------------
+  void save(AVDoc doc);  // incremental update of the document's own file
+  void saveAs(AVDoc doc, const std::filesystem::path& target);
+
+  // --- plug-ins -----------------------------------------------------------------------------
+  // Finds Brenmoor.api in `folder`, loads it and runs the handshake and init. On failure the
+  // plug-in is dropped and the one-line reason returned.
+  std::optional<std::string> loadPlugIn(const std::filesystem::path& folder);
+  // The same conversation with a plug-in linked into this process.
+  std::optional<std::string> loadLinkedPlugIn(PlugInMainProc plugInMain, std::string_view name);
+  // Runs the unload procedure of every loaded plug-in (also done by the destructor).
+  void unloadPlugIns();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace viewer
