@@ -50,6 +50,8 @@ class Host {
   // --- exception frames ------------------------------------------------------------------
   int framesPushed() const;
   int framesPopped() const;
+  // Pages acquired through PDDocAcquirePage and not yet released.
+  int pagesHeld() const;
 
   // --- documents and page views -----------------------------------------------------------
   // Opens the file and makes it the active document, showing page 1 at zoom 100.
@@ -75,6 +77,11 @@ class Host {
 
   // --- alerts, confirmations, Save As, drags ----------------------------------------------
   const std::vector<std::string>& alerts() const;  // note alerts, in order
+  struct Confirmation {
+    std::string text;
+    bool answer;
+  };
+  const std::vector<Confirmation>& confirmations() const;
   void answerNextConfirm(bool yes);                // unanswered confirmations answer no
   void answerNextSaveAs(std::optional<std::filesystem::path> target);  // nullopt: cancel
   void answerNextDrag(AVDevPoint releasedAt);      // unanswered drags end where they began
