@@ -1,0 +1,24 @@
+// The window system as a whole: its top-level windows, and a clean slate for tests.
+#include "winsys/system.h"
+
+#include <utility>
+
+#include "state.h"
+
+namespace winsys {
+
+std::vector<HWND> topLevelWindows() { return detail::system().zOrder; }
+
+void reset() {
+  auto& state = detail::system();
+  state.windows.clear();
+  state.zOrder.clear();
+  std::erase_if(state.classes,
+                [](const auto& entry) { return entry.second->kind == ControlKind::Window; });
+  state.focus = nullptr;
+  state.active = nullptr;
+  state.mouseWindow = nullptr;
+  state.shiftDown = false;
+}
+
+}  // namespace winsys
