@@ -54,7 +54,8 @@ class Document {
   ObjHandle newString(std::span<const char> bytes);
   ObjHandle newArray(int capacity);
   ObjHandle newDict(int capacity);
-  // A new indirect stream with `dict` as its dictionary and `data` stored as given.
+  // A new indirect stream with `dict` (a new direct dictionary, or a null object for an empty
+  // one) as its dictionary and `data` stored as given: no filter, now or when saved.
   ObjHandle newStream(ObjHandle dict, std::span<const char> data);
 
   ObjType type(ObjHandle obj);
@@ -62,18 +63,20 @@ class Document {
   // A null object when absent.
   ObjHandle dictGet(ObjHandle dict, std::string_view key);
   bool dictKnown(ObjHandle dict, std::string_view key);
+  // Replaces the element at `index`, or appends when `index` is the length.
   void arrayPut(ObjHandle array, int index, ObjHandle value);
   int arrayLength(ObjHandle array);
+  // A null object outside the array.
   ObjHandle arrayGet(ObjHandle array, int index);
   std::string nameValue(ObjHandle name);
-  std::string stringValue(ObjHandle str);  // raw bytes
-  std::int32_t intValue(ObjHandle number);
+  std::string stringValue(ObjHandle str);   // raw bytes
+  std::int32_t intValue(ObjHandle number);  // a real number is rounded
   double realValue(ObjHandle number);
   bool boolValue(ObjHandle boolean);
   // The decoded data of a stream.
   std::string streamData(ObjHandle stream);
 
-  // Annotations. A created annotation is an indirect dictionary {Type Annot, Subtype, Rect}
+  // Annotations. A created annotation is an indirect dictionary {Type Annot, Subtype, Rect, P}
   // not yet in any page's list.
   ObjHandle createAnnotation(int pageNum, std::string_view subtype, const Rect& rect);
   // An annotation dictionary that still lives in this document.
@@ -91,15 +94,20 @@ class Document {
   void pageContentsChanged(int pageNum);
 
   // Appends an incremental update to the document's own file. The old bytes stay as they were;
-  // an interrupted save leaves the file as it was. Refused for a document that was repaired.
+  // an interrupted save leaves the file as it was. Refused for a document that was repaired
+  // and when another program changed the file since it was read. After a save the document is
+  // read again from its file: handles given out before are released.
   void saveIncremental();
   // Writes a complete file to `target` through a flushed temporary file renamed into place.
-  // Refuses the document's own file, however it is spelled.
+  // Refuses the document's own file, however it is spelled. The document then belongs to
+  // `target` and is read again from it.
   void saveAs(const std::filesystem::path& target);
 
  private:
   struct Impl;
   explicit Document(std::unique_ptr<Impl> impl);
+  // The open document; HostError after it was moved from.
+  Impl& self() const;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -35,6 +35,9 @@ struct Matrix {
 // How a page is shown: `box` is the crop box clipped to the media box, in user space;
 // `toDisplay` maps user space to display points (origin at the top-left of the shown page,
 // y down, the page's rotation applied); width and height are the shown size in points.
+// `box` is the page as the user sees it, so whatever places itself on a page (the legend, the
+// sign-off summary, the calculator tape, a return reference) takes its bounds from `box`, never
+// from the media box.
 struct PageGeometry {
   Rect box;
   Matrix toDisplay;

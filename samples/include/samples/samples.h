@@ -1,0 +1,94 @@
+// Small, readable PDFs written from code for the tests, the benchmarks and the demo. Every
+// writer is deterministic: the same call writes the same bytes (encrypted files aside).
+// Coordinates are PDF user space in points; texts are Windows-1252 bytes.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace samples {
+
+struct Box {
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;
+  double y1 = 0;
+};
+
+inline constexpr Box kLetter{0, 0, 612, 792};
+
+// Every page gets the same fonts: /F1 is Helvetica with /WinAnsiEncoding; /F2 is Helvetica
+// whose codes 65, 66 and 67 ("ABC") stand for the Greek alpha, beta and gamma, characters that
+// Windows-1252 cannot hold.
+struct PageSpec {
+  std::string content;  // the page's content stream
+  Box mediaBox = kLetter;
+  std::optional<Box> cropBox = std::nullopt;
+  int rotate = 0;
+};
+
+// A content-stream fragment showing `text` with its baseline starting at (x, y).
+std::string textAt(double x, double y, double size, std::string_view text,
+                   std::string_view font = "F1");
+// The same, ending at x: for right-aligned figures. ASCII text only.
+std::string textEndingAt(double x, double y, double size, std::string_view text);
+// Width of an ASCII text in Helvetica at `size` points.
+double textWidth(std::string_view text, double size);
+
+void writePdf(const std::filesystem::path& path, std::span<const PageSpec> pages);
+
+// --- the sample workpaper ------------------------------------------------------------------
+// Five pages: 0 a trial balance whose rows are listed below, 1 notes carrying a foreign /Square
+// annotation in an indirect /Annots array, 2 a page with /Rotate 90, 3 a page whose crop box
+// lies inside its media box, 4 a page with text drawn at 90 degrees.
+inline constexpr int kWorkpaperPages = 5;
+inline constexpr int kWorkpaperAnnotatedPage = 1;
+inline constexpr int kWorkpaperRotatedPage = 2;
+inline constexpr int kWorkpaperCroppedPage = 3;
+inline constexpr int kWorkpaperTurnedTextPage = 4;
+inline constexpr Box kWorkpaperCropBox{36, 72, 540, 720};
+
+// Page 0: account names start at kWorkpaperAccountsLeft; figures end at kWorkpaperFiguresRight.
+inline constexpr double kWorkpaperAccountsLeft = 72;
+inline constexpr double kWorkpaperFiguresRight = 540;
+inline constexpr double kWorkpaperFontSize = 11;
+
+struct WorkpaperRow {
+  std::string_view account;
+  std::string_view figure;
+  double baseline;
+};
+
+inline constexpr std::array<WorkpaperRow, 8> kWorkpaperRows{{
+    {"Cash at bank", "1,234.56", 676},
+    {"Trade receivables", "(12,500.00)", 654},
+    {"Supplier rebates", "45CR", 632},
+    {"Petty cash", "$ 99.999", 610},
+    {"Inventory", "7,000.00", 588},
+    {"Accrued expenses", "(3,210.75)", 566},
+    {"Caf\xE9 fit-out \x80 deposit", "2,500.00", 544},
+    {"Loan from director", "15,000.00", 522},
+}};
+
+void writeSampleWorkpaper(const std::filesystem::path& path);
+
+// `pages` pages of general-ledger rows (40 a page), for benchmarks.
+void writeLedger(const std::filesystem::path& path, int pages);
+
+// --- files for the failure paths -------------------------------------------------------------
+// A one-page file cut before its cross-reference table, so that MuPDF has to repair it.
+void writeWithoutXref(const std::filesystem::path& path);
+// A PDF header followed by bytes that hold no object at all.
+void writeUnrepairable(const std::filesystem::path& path);
+// A one-page file encrypted with AES-128; an empty user password opens without asking.
+void writeEncrypted(const std::filesystem::path& path, std::string_view userPassword);
+// A one-page file whose page tree claims `claimedPages` pages.
+void writePageCountClaim(const std::filesystem::path& path, int claimedPages);
+// Two pages whose second entry in the page tree names an object that does not exist.
+void writeBrokenPageTree(const std::filesystem::path& path);
+
+}  // namespace samples

@@ -1,0 +1,208 @@
+// PDF objects made and read through the engine, and read back from the saved file by qpdf.
+#include <climits>
+#include <functional>
+
+#include "samples/samples.h"
+#include "sdk/host_error.h"
+#include "support.h"
+
+namespace enginetest {
+namespace {
+
+using engine::Document;
+using engine::ObjHandle;
+using engine::ObjType;
+
+std::span<const char> bytes(std::string_view text) { return {text.data(), text.size()}; }
+
+class ObjectsTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    path_ = file("workpaper.pdf");
+    samples::writeSampleWorkpaper(path_);
+    doc_.emplace(Document::open(path_));
+  }
+  Document& doc() { return *doc_; }
+
+  std::filesystem::path path_;
+  std::optional<Document> doc_;
+};
+
+struct Value {
+  std::string key;
+  std::function<ObjHandle(Document&)> make;
+  ObjType type;
+  std::function<void(Document&, ObjHandle)> checkHandle;
+  nlohmann::json inFile;  // as qpdf shows it
+};
+
+TEST_F(ObjectsTest, ValuesRoundTripThroughTheDocumentAndTheFile) {
+  const std::string binary("a\0b\xff(\\)", 7);
+  const std::vector<Value> values = {
+      {"Int", [](Document& d) { return d.newInteger(-42); }, ObjType::Integer,
+       [](Document& d, ObjHandle h) { EXPECT_EQ(d.intValue(h), -42); }, -42},
+      {"IntMin", [](Document& d) { return d.newInteger(INT32_MIN); }, ObjType::Integer,
+       [](Document& d, ObjHandle h) { EXPECT_EQ(d.intValue(h), INT32_MIN); }, INT32_MIN},
+      {"Real", [](Document& d) { return d.newReal(2.75); }, ObjType::Real,
+       [](Document& d, ObjHandle h) {
+         EXPECT_DOUBLE_EQ(d.realValue(h), 2.75);
+         EXPECT_EQ(d.intValue(h), 3);
+       },
+       2.75},
+      {"True", [](Document& d) { return d.newBoolean(true); }, ObjType::Boolean,
+       [](Document& d, ObjHandle h) { EXPECT_TRUE(d.boolValue(h)); }, true},
+      {"False", [](Document& d) { return d.newBoolean(false); }, ObjType::Boolean,
+       [](Document& d, ObjHandle h) { EXPECT_FALSE(d.boolValue(h)); }, false},
+      {"KnownName", [](Document& d) { return d.newName("FreeText"); }, ObjType::Name,
+       [](Document& d, ObjHandle h) { EXPECT_EQ(d.nameValue(h), "FreeText"); }, "/FreeText"},
+      {"OwnName", [](Document& d) { return d.newName("FreeTextTypewriter"); }, ObjType::Name,
+       [](Document& d, ObjHandle h) { EXPECT_EQ(d.nameValue(h), "FreeTextTypewriter"); },
+       "/FreeTextTypewriter"},
+      {"Text", [](Document& d) { return d.newString(bytes("Quillmark")); }, ObjType::String,
+       [](Document& d, ObjHandle h) { EXPECT_EQ(d.stringValue(h), "Quillmark"); }, "u:Quillmark"},
+      {"Binary", [&](Document& d) { return d.newString(bytes(binary)); }, ObjType::String,
+       [&](Document& d, ObjHandle h) { EXPECT_EQ(d.stringValue(h), binary); }, "b:610062ff285c29"},
+      {"Null", [](Document& d) { return d.newNull(); }, ObjType::Null,
+       [](Document&, ObjHandle h) { EXPECT_NE(h, nullptr); }, nullptr},
+  };
+
+  const ObjHandle holder = doc().newDict(4);
+  for (const Value& value : values) {
+    SCOPED_TRACE(value.key);
+    const ObjHandle made = value.make(doc());
+    EXPECT_EQ(doc().type(made), value.type);
+    value.checkHandle(doc(), made);
+    doc().dictPut(holder, value.key, made);
+    value.checkHandle(doc(), doc().dictGet(holder, value.key));
+  }
+  doc().dictPut(doc().pageObject(0), "QMValues", holder);
+  doc().saveIncremental();
+
+  const QpdfObjects saved(path_);
+  const auto& inFile = saved.resolve(saved.page(0).at("/QMValues"));
+  for (const Value& value : values) {
+    SCOPED_TRACE(value.key);
+    if (value.inFile.is_null()) {
+      EXPECT_TRUE(!inFile.contains("/" + value.key) || inFile.at("/" + value.key).is_null());
+    } else {
+      EXPECT_EQ(inFile.at("/" + value.key), value.inFile);
+    }
+  }
+}
+
+TEST_F(ObjectsTest, MissingKeyAnswersANullObjectNotNothing) {
+  const ObjHandle page = doc().pageObject(0);
+  const ObjHandle missing = doc().dictGet(page, "NoSuchKey");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(doc().type(missing), ObjType::Null);
+  EXPECT_FALSE(doc().dictKnown(page, "NoSuchKey"));
+  EXPECT_TRUE(doc().dictKnown(page, "MediaBox"));
+  EXPECT_EQ(doc().type(doc().dictGet(page, "MediaBox")), ObjType::Array);
+}
+
+TEST_F(ObjectsTest, ArraysReplaceOrAppendButNeverLeaveGaps) {
+  const ObjHandle array = doc().newArray(0);
+  for (int i = 0; i < 3; ++i) doc().arrayPut(array, i, doc().newInteger(i * 10));
+  doc().arrayPut(array, 1, doc().newName("Middle"));
+  ASSERT_EQ(doc().arrayLength(array), 3);
+  EXPECT_EQ(doc().intValue(doc().arrayGet(array, 0)), 0);
+  EXPECT_EQ(doc().nameValue(doc().arrayGet(array, 1)), "Middle");
+  EXPECT_EQ(doc().intValue(doc().arrayGet(array, 2)), 20);
+  EXPECT_EQ(doc().type(doc().arrayGet(array, 7)), ObjType::Null);
+
+  EXPECT_THROW(doc().arrayPut(array, 5, doc().newNull()), HostError);
+  EXPECT_THROW(doc().arrayPut(array, -1, doc().newNull()), HostError);
+  EXPECT_EQ(doc().arrayLength(array), 3);
+}
+
+TEST_F(ObjectsTest, StreamDataIsStoredExactlyAsGivenWithoutFilter) {
+  const std::string content = "q BT /Helv 8 Tf 0.710 0.140 0.090 rg 1.4 3.4 Td (F) Tj ET Q";
+  const ObjHandle dict = doc().newDict(4);
+  doc().dictPut(dict, "Type", doc().newName("XObject"));
+  doc().dictPut(dict, "Subtype", doc().newName("Form"));
+  // A filter the caller did not apply must not end up describing the stored bytes.
+  doc().dictPut(dict, "Filter", doc().newName("FlateDecode"));
+  const ObjHandle stream = doc().newStream(dict, bytes(content));
+  ASSERT_EQ(doc().type(stream), ObjType::Stream);
+  EXPECT_EQ(doc().streamData(stream), content);
+  EXPECT_EQ(doc().nameValue(doc().dictGet(stream, "Subtype")), "Form");
+
+  doc().dictPut(doc().pageObject(0), "QMForm", stream);
+  doc().saveIncremental();
+  const auto copy = file("copy.pdf");
+  doc().saveAs(copy);
+
+  for (const auto& saved : {path_, copy}) {
+    SCOPED_TRACE(saved);
+    const QpdfObjects objects(saved);
+    const std::string ref = objects.page(0).at("/QMForm").get<std::string>();
+    EXPECT_EQ(objects.rawStream(ref), content);
+    EXPECT_FALSE(objects.object(ref).contains("/Filter"));
+    EXPECT_EQ(objects.object(ref).at("/Length"), content.size());
+  }
+}
+
+TEST_F(ObjectsTest, StreamDictionaryMustBeANewDirectDictionary) {
+  EXPECT_THROW(doc().newStream(doc().pageObject(0), bytes("x")), HostError);
+  EXPECT_THROW(doc().newStream(doc().newInteger(1), bytes("x")), HostError);
+  const ObjHandle plain = doc().newStream(doc().newNull(), bytes(""));
+  EXPECT_EQ(doc().type(plain), ObjType::Stream);
+  EXPECT_EQ(doc().streamData(plain), "");
+}
+
+TEST_F(ObjectsTest, ReadingTheWrongTypeIsAClearError) {
+  const ObjHandle number = doc().newInteger(7);
+  try {
+    doc().nameValue(number);
+    FAIL();
+  } catch (const HostError& error) {
+    EXPECT_STREQ(error.what(), "Expected a name, found an integer.");
+  }
+  EXPECT_THROW(doc().stringValue(number), HostError);
+  EXPECT_THROW(doc().boolValue(number), HostError);
+  EXPECT_THROW(doc().streamData(number), HostError);
+  EXPECT_THROW(doc().arrayLength(number), HostError);
+  EXPECT_THROW(doc().dictGet(number, "Type"), HostError);
+  EXPECT_THROW(doc().dictPut(number, "Type", number), HostError);
+  EXPECT_THROW(doc().intValue(doc().newName("Seven")), HostError);
+}
+
+TEST_F(ObjectsTest, HandlesOfAnotherDocumentOrNoneAreRefused) {
+  const auto otherPath = file("other.pdf");
+  samples::writeSampleWorkpaper(otherPath);
+  Document other = Document::open(otherPath);
+  const ObjHandle foreign = other.newDict(1);
+  const ObjHandle page = doc().pageObject(0);
+
+  EXPECT_THROW(doc().type(foreign), HostError);
+  EXPECT_THROW(doc().dictPut(page, "Foreign", foreign), HostError);
+  EXPECT_THROW(doc().dictPut(foreign, "Type", doc().newName("Annot")), HostError);
+  EXPECT_THROW(doc().type(nullptr), HostError);
+  EXPECT_FALSE(doc().dictKnown(page, "Foreign"));
+}
+
+TEST_F(ObjectsTest, ContainerCannotBePutInsideItself) {
+  const ObjHandle outer = doc().newDict(1);
+  const ObjHandle inner = doc().newArray(1);
+  doc().dictPut(outer, "Inner", inner);
+  EXPECT_THROW(doc().dictPut(outer, "Self", outer), HostError);
+  EXPECT_THROW(doc().arrayPut(inner, 0, outer), HostError);
+  EXPECT_EQ(doc().arrayLength(inner), 0);
+
+  // Through an indirect reference a loop is ordinary PDF.
+  const ObjHandle page = doc().pageObject(0);
+  const ObjHandle back = doc().newDict(1);
+  doc().dictPut(back, "Page", page);
+  doc().dictPut(page, "QMBack", back);
+  doc().saveIncremental();
+  EXPECT_EQ(qpdfCheck(path_).exitCode, 0);
+}
+
+TEST_F(ObjectsTest, NamesWithZeroBytesAreRefused) {
+  EXPECT_THROW(doc().newName(std::string_view("Ab\0c", 4)), HostError);
+  EXPECT_THROW(doc().dictGet(doc().pageObject(0), std::string_view("Type\0", 5)), HostError);
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,271 @@
+// Saving: appended updates keep the old bytes; Save As writes a complete new file and never the
+// document's own; a failed save leaves every file as it was.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "samples/samples.h"
+#include "sdk/host_error.h"
+#include "support.h"
+
+namespace enginetest {
+namespace {
+
+using engine::Document;
+using engine::ObjHandle;
+
+// Files written by this process cannot grow beyond `bytes` while it lives: a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    ::signal(SIGXFSZ, previousSignal_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousSignal_)(int) = nullptr;
+};
+
+int countOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class SaveTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    path_ = file("workpaper.pdf");
+    samples::writeSampleWorkpaper(path_);
+    doc_.emplace(Document::open(path_));
+  }
+  Document& doc() { return *doc_; }
+
+  ObjHandle mark(int page, const std::string& name) {
+    const ObjHandle annot = doc().createAnnotation(page, "FreeText", {72, 72, 100, 86});
+    doc().dictPut(annot, "NM", doc().newString({name.data(), name.size()}));
+    doc().addAnnotation(page, -2, annot);
+    doc().pageContentsChanged(page);
+    return annot;
+  }
+  std::vector<std::string> marksInFile(const std::filesystem::path& path, int page) {
+    const QpdfObjects saved(path);
+    std::vector<std::string> names;
+    const auto& p = saved.page(page);
+    if (!p.contains("/Annots")) return names;
+    for (const auto& annot : saved.resolve(p.at("/Annots"))) {
+      const auto& dict = saved.resolve(annot);
+      names.push_back(dict.contains("/NM") ? dict.at("/NM").get<std::string>() : "");
+    }
+    return names;
+  }
+
+  std::filesystem::path path_;
+  std::optional<Document> doc_;
+};
+
+TEST_F(SaveTest, IncrementalSaveAppendsAfterTheOldBytesEachTime) {
+  const std::string original = readBytes(path_);
+  mark(0, "First");
+  doc().saveIncremental();
+  const std::string once = readBytes(path_);
+  ASSERT_GT(once.size(), original.size());
+  EXPECT_EQ(once.substr(0, original.size()), original);
+  EXPECT_EQ(qpdfCheck(path_).exitCode, 0) << qpdfCheck(path_).output;
+  EXPECT_EQ(marksInFile(path_, 0), std::vector<std::string>{"u:First"});
+
+  mark(0, "Second");
+  doc().saveIncremental();
+  const std::string twice = readBytes(path_);
+  ASSERT_GT(twice.size(), once.size());
+  EXPECT_EQ(twice.substr(0, once.size()), once);
+  EXPECT_EQ(countOf(twice, "%%EOF"), 3);
+  EXPECT_EQ(qpdfCheck(path_).exitCode, 0) << qpdfCheck(path_).output;
+  EXPECT_EQ(marksInFile(path_, 0), (std::vector<std::string>{"u:First", "u:Second"}));
+  EXPECT_EQ(listing(), std::vector<std::string>{"workpaper.pdf"});
+  EXPECT_EQ(Document::open(path_).annotationCount(0), 2);
+}
+
+TEST_F(SaveTest, SavingReloadsTheDocumentAndReleasesOldHandles) {
+  const ObjHandle before = mark(0, "First");
+  const ObjHandle page = doc().pageObject(0);
+  doc().saveIncremental();
+  EXPECT_FALSE(doc().isAnnotation(before));
+  EXPECT_THROW(doc().type(page), HostError);
+  EXPECT_EQ(doc().annotationCount(0), 1);
+  EXPECT_TRUE(doc().isAnnotation(doc().annotationAt(0, 0)));
+  EXPECT_EQ(doc().pageCount(), samples::kWorkpaperPages);
+}
+
+TEST_F(SaveTest, SaveWithoutChangesKeepsTheBytes) {
+  const std::string original = readBytes(path_);
+  doc().words(0);
+  doc().pageGeometry(2);
+  doc().saveIncremental();
+  EXPECT_EQ(readBytes(path_), original);
+}
+
+TEST_F(SaveTest, SaveKeepsTheFilePermissions) {
+  std::filesystem::permissions(path_, std::filesystem::perms(0640));
+  doc_.emplace(Document::open(path_));
+  mark(0, "First");
+  doc().saveIncremental();
+  EXPECT_EQ(std::filesystem::status(path_).permissions(), std::filesystem::perms(0640));
+}
+
+TEST_F(SaveTest, SaveThroughASymbolicLinkUpdatesTheFileAndKeepsTheLink) {
+  const auto link = file("link.pdf");
+  std::filesystem::create_symlink(path_, link);
+  doc_.emplace(Document::open(link));
+  mark(0, "First");
+  doc().saveIncremental();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(marksInFile(path_, 0), std::vector<std::string>{"u:First"});
+  EXPECT_EQ(doc().path(), link);
+}
+
+TEST_F(SaveTest, FileChangedByAnotherProgramIsNotAppendedTo) {
+  mark(0, "First");
+  samples::writeLedger(path_, 1);
+  const std::string theirs = readBytes(path_);
+  try {
+    doc().saveIncremental();
+    FAIL();
+  } catch (const HostError& error) {
+    EXPECT_NE(std::string(error.what()).find("Save As"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(readBytes(path_), theirs);
+  EXPECT_EQ(listing(), std::vector<std::string>{"workpaper.pdf"});
+}
+
+TEST_F(SaveTest, FailedIncrementalSaveLeavesTheFileAndNoTemporaryFile) {
+  const std::string original = readBytes(path_);
+  mark(0, "First");
+  {
+    // Room for the copy of the old bytes, not for the update.
+    const FileSizeLimit full(original.size() + 16);
+    EXPECT_THROW(doc().saveIncremental(), HostError);
+  }
+  EXPECT_EQ(readBytes(path_), original);
+  EXPECT_EQ(listing(), std::vector<std::string>{"workpaper.pdf"});
+
+  doc().saveIncremental();
+  EXPECT_EQ(marksInFile(path_, 0), std::vector<std::string>{"u:First"});
+}
+
+TEST_F(SaveTest, SaveAsWritesACompleteFileAndTheDocumentMovesThere) {
+  const std::string original = readBytes(path_);
+  mark(0, "First");
+  const auto copy = file("copy.pdf");
+  doc().saveAs(copy);
+
+  EXPECT_EQ(doc().path(), copy);
+  EXPECT_EQ(readBytes(path_), original);
+  EXPECT_EQ(qpdfCheck(copy).exitCode, 0) << qpdfCheck(copy).output;
+  EXPECT_EQ(countOf(readBytes(copy), "%%EOF"), 1);
+  EXPECT_EQ(marksInFile(copy, 0), std::vector<std::string>{"u:First"});
+  EXPECT_EQ(marksInFile(copy, samples::kWorkpaperAnnotatedPage), std::vector<std::string>{""});
+
+  // Later saves go to the new file.
+  mark(0, "Second");
+  doc().saveIncremental();
+  EXPECT_EQ(marksInFile(copy, 0), (std::vector<std::string>{"u:First", "u:Second"}));
+  EXPECT_EQ(readBytes(path_), original);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"copy.pdf", "workpaper.pdf"}));
+}
+
+TEST_F(SaveTest, SaveAsReplacesAnExistingOtherFile) {
+  const auto other = file("other.pdf");
+  samples::writeLedger(other, 2);
+  doc().saveAs(other);
+  EXPECT_EQ(Document::open(other).pageCount(), samples::kWorkpaperPages);
+}
+
+struct Spelling {
+  std::string name;
+  std::function<std::filesystem::path(const std::filesystem::path& dir)> make;
+};
+
+std::ostream& operator<<(std::ostream& out, const Spelling& s) { return out << s.name; }
+
+class SaveAsOwnFileTest : public SaveTest, public ::testing::WithParamInterface<Spelling> {};
+
+TEST_P(SaveAsOwnFileTest, IsRefusedHoweverItIsSpelled) {
+  const auto target = GetParam().make(dir_);
+  mark(0, "First");
+  const std::string original = readBytes(path_);
+  const auto filesBefore = listing();
+  try {
+    doc().saveAs(target);
+    FAIL() << "saved over its own file as " << target;
+  } catch (const HostError& error) {
+    EXPECT_NE(std::string(error.what()).find(target.string()), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(readBytes(path_), original);
+  EXPECT_EQ(listing(), filesBefore);
+  EXPECT_EQ(doc().path(), path_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, SaveAsOwnFileTest,
+    ::testing::Values(Spelling{"same", [](const auto& dir) { return dir / "workpaper.pdf"; }},
+                      Spelling{"dotDot",
+                               [](const auto& dir) {
+                                 std::filesystem::create_directory(dir / "sub");
+                                 return dir / "sub" / ".." / "workpaper.pdf";
+                               }},
+                      Spelling{"dot", [](const auto& dir) { return dir / "." / "workpaper.pdf"; }},
+                      Spelling{"symlink",
+                               [](const auto& dir) {
+                                 std::filesystem::create_symlink(dir / "workpaper.pdf",
+                                                                 dir / "alias.pdf");
+                                 return dir / "alias.pdf";
+                               }},
+                      Spelling{"hardLink",
+                               [](const auto& dir) {
+                                 std::filesystem::create_hard_link(dir / "workpaper.pdf",
+                                                                   dir / "twin.pdf");
+                                 return dir / "twin.pdf";
+                               }}),
+    [](const auto& instance) { return instance.param.name; });
+
+TEST_F(SaveTest, SaveAsIntoAMissingFolderOrOntoAFolderWritesNothing) {
+  const std::string original = readBytes(path_);
+  EXPECT_THROW(doc().saveAs(file("missing") / "copy.pdf"), HostError);
+  std::filesystem::create_directory(file("folder"));
+  EXPECT_THROW(doc().saveAs(file("folder")), HostError);
+  EXPECT_TRUE(std::filesystem::is_empty(file("folder")));
+  EXPECT_EQ(readBytes(path_), original);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"folder", "workpaper.pdf"}));
+  EXPECT_EQ(doc().path(), path_);
+}
+
+TEST_F(SaveTest, FailedSaveAsLeavesNoFileAndTheDocumentWhereItWas) {
+  mark(0, "First");
+  const auto copy = file("copy.pdf");
+  {
+    const FileSizeLimit full(512);
+    EXPECT_THROW(doc().saveAs(copy), HostError);
+  }
+  EXPECT_EQ(listing(), std::vector<std::string>{"workpaper.pdf"});
+  EXPECT_EQ(doc().path(), path_);
+  EXPECT_EQ(doc().annotationCount(0), 1);
+
+  doc().saveAs(copy);
+  EXPECT_EQ(marksInFile(copy, 0), std::vector<std::string>{"u:First"});
+}
+
+}  // namespace
+}  // namespace enginetest
