@@ -111,11 +111,49 @@ TEST_F(SaveTest, SavingReloadsTheDocumentAndReleasesOldHandles) {
 
 TEST_F(SaveTest, SaveWithoutChangesKeepsTheBytes) {
   const std::string original = readBytes(path_);
+  // Reading pages, their annotations and words changes nothing in the document.
   doc().words(0);
+  doc().words(samples::kWorkpaperAnnotatedPage);
+  doc().annotationRect(doc().annotationAt(samples::kWorkpaperAnnotatedPage, 0));
   doc().pageGeometry(2);
   doc().saveIncremental();
   EXPECT_EQ(readBytes(path_), original);
 }
+
+// The same workpaper as other programs write it: qpdf's options and a name.
+struct Writer {
+  std::string name;
+  std::string qpdfOptions;
+};
+
+std::ostream& operator<<(std::ostream& out, const Writer& w) { return out << w.name; }
+
+class OtherWritersTest : public SaveTest, public ::testing::WithParamInterface<Writer> {};
+
+TEST_P(OtherWritersTest, IncrementalSavesStayReadable) {
+  const auto rewritten = file("rewritten.pdf");
+  ASSERT_EQ(run("qpdf " + GetParam().qpdfOptions + " " + shellQuoted(path_) + " " +
+                shellQuoted(rewritten))
+                .exitCode,
+            0);
+  doc_.emplace(Document::open(rewritten));
+  ASSERT_FALSE(doc().wasRepaired());
+  const std::string original = readBytes(rewritten);
+  mark(0, "First");
+  doc().saveIncremental();
+  mark(0, "Second");
+  doc().saveIncremental();
+  EXPECT_EQ(readBytes(rewritten).substr(0, original.size()), original);
+  EXPECT_EQ(qpdfCheck(rewritten).exitCode, 0) << qpdfCheck(rewritten).output;
+  EXPECT_EQ(marksInFile(rewritten, 0), (std::vector<std::string>{"u:First", "u:Second"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, OtherWritersTest,
+                         ::testing::Values(Writer{"objectStreams", "--object-streams=generate"},
+                                           Writer{"linearized", "--linearize"},
+                                           Writer{"compressed",
+                                                  "--compress-streams=y --object-streams=disable"}),
+                         [](const auto& instance) { return instance.param.name; });
 
 TEST_F(SaveTest, SaveKeepsTheFilePermissions) {
   std::filesystem::permissions(path_, std::filesystem::perms(0640));
