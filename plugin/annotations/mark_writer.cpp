@@ -1,0 +1,143 @@
+#include "annotations/mark_writer.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "host/host_tables.h"
+#include "sdk/host_error.h"
+
+namespace {
+
+std::uint32_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const auto milliseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                            static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<std::uint32_t>(milliseconds);
+}
+
+void Put(CosObj dict, const char* key, CosObj value) { gCos->CosDictPut(dict, Atom(key), value); }
+
+CosObj Name(CosDoc doc, const char* name) { return gCos->CosNewName(doc, false, Atom(name)); }
+
+CosObj NewWhite(CosDoc doc) {
+  const ASFixed one = gAcroSupport->ASFloatToFixed(1.0);
+  const CosObj colour = gCos->CosNewArray(doc, false, 3);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    gCos->CosArrayPut(colour, i, gCos->CosNewFixed(doc, false, one));
+  }
+  return colour;
+}
+
+CosObj NewNoBorder(CosDoc doc) {
+  const CosObj border = gCos->CosNewDict(doc, false, 2);
+  Put(border, "W", gCos->CosNewInteger(doc, false, 0));
+  Put(border, "S", Name(doc, "S"));
+  return border;
+}
+
+void PutPlainFrame(CosDoc doc, CosObj dict) {
+  Put(dict, "BS", NewNoBorder(doc));
+  Put(dict, "C", NewWhite(doc));
+  Put(dict, "IC", NewWhite(doc));
+}
+
+}  // namespace
+
+void MakeMarkName(const char* kind, char (&name)[kMarkNameSize]) {
+  std::snprintf(name, sizeof name, "WP_%s_%lu_%u", kind,
+                static_cast<unsigned long>(MonotonicMilliseconds()),
+                static_cast<unsigned>(gettid()));
+}
+
+void WriteMarkFields(PDAnnot annot, const char* contents, const char* subject, const char* kind,
+                     const char* code, MarkColour colour, int fontSize) {
+  const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
+  const CosDoc doc = gCos->CosObjGetDoc(dict);
+
+  Put(dict, "Contents", NewTextString(doc, contents));
+
+  char colourText[kColourTextSize];
+  FormatColourText(colour, colourText);
+  char appearance[160];
+  std::snprintf(appearance, sizeof appearance, "%s rg /Helv %d Tf", colourText, fontSize);
+  Put(dict, "DA", gCos->CosNewString(doc, false, appearance, std::strlen(appearance)));
+
+  Put(dict, "IT", Name(doc, "FreeTextTypewriter"));
+  PutPlainFrame(doc, dict);
+  Put(dict, "F", gCos->CosNewInteger(doc, false, 4));
+  Put(dict, "Subj", NewTextString(doc, subject));
+
+  char name[kMarkNameSize];
+  MakeMarkName(kind, name);
+  Put(dict, "NM", gCos->CosNewString(doc, false, name, std::strlen(name)));
+
+  Put(dict, "Zentrel", gCos->CosNewBoolean(doc, false, true));
+  Put(dict, "WPKind", Name(doc, kind));
+  if (code != nullptr && code[0] != '\0') Put(dict, "WPCode", NewTextString(doc, code));
+
+  gPDModel->PDAnnotSetTitle(annot, "Quillmark", 9);
+}
+
+void ApplyPlainFrame(CosObj annotDict) { PutPlainFrame(gCos->CosObjGetDoc(annotDict), annotDict); }
+
+CosObj MakeAppearanceForm(CosDoc doc, const char* content, int width, int height) {
+  const CosObj font = gCos->CosNewDict(doc, false, 4);
+  Put(font, "Type", Name(doc, "Font"));
+  Put(font, "Subtype", Name(doc, "Type1"));
+  Put(font, "BaseFont", Name(doc, "Helvetica"));
+  // The marks' texts are bytes in Windows-1252; without this a standard font would read them as
+  // StandardEncoding and draw the wrong glyph for every character beyond ASCII.
+  Put(font, "Encoding", Name(doc, "WinAnsiEncoding"));
+  const CosObj fonts = gCos->CosNewDict(doc, false, 1);
+  Put(fonts, "Helv", font);
+  const CosObj resources = gCos->CosNewDict(doc, false, 1);
+  Put(resources, "Font", fonts);
+
+  const CosObj bbox = gCos->CosNewArray(doc, false, 4);
+  const std::int32_t corners[4] = {0, 0, width, height};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    gCos->CosArrayPut(bbox, i, gCos->CosNewInteger(doc, false, corners[i]));
+  }
+  const CosObj formDict = gCos->CosNewDict(doc, false, 4);
+  Put(formDict, "Type", Name(doc, "XObject"));
+  Put(formDict, "Subtype", Name(doc, "Form"));
+  Put(formDict, "BBox", bbox);
+  Put(formDict, "Resources", resources);
+
+  const ASStm source = gAcroSupport->ASMemStmRdOpen(content, std::strlen(content));
+  CosObj form = nullptr;
+  try {
+    form = gCos->CosNewStream(doc, true, source, 0, false, formDict, gCos->CosNewNull(), -1);
+  } catch (const HostError&) {
+    gAcroSupport->ASStmClose(source);
+    throw;
+  }
+  gAcroSupport->ASStmClose(source);
+  return form;
+}
+
+void SetNormalAppearance(CosObj annotDict, CosObj form) {
+  const CosObj appearance = gCos->CosNewDict(gCos->CosObjGetDoc(annotDict), false, 1);
+  Put(appearance, "N", form);
+  Put(annotDict, "AP", appearance);
+}
+
+void SetTextLineAppearance(CosObj annotDict, const char* text, int width, int height, int fontSize,
+                           MarkColour colour) {
+  char escaped[256];
+  EscapePdfText(text, 254, escaped);
+  char colourText[kColourTextSize];
+  FormatColourText(colour, colourText);
+  char content[400];
+  std::snprintf(content, sizeof content, "q BT /Helv %d Tf %s rg 2 3 Td (%s) Tj ET Q", fontSize,
+                colourText, escaped);
+
+  ApplyPlainFrame(annotDict);
+  const CosObj form = MakeAppearanceForm(gCos->CosObjGetDoc(annotDict), content, width, height);
+  SetNormalAppearance(annotDict, form);
+}

@@ -1,0 +1,37 @@
+// The FreeText annotation every visible mark is written as: its common entries, its plain white
+// frame and its appearance. The writers neither create the annotation nor add it to a page, and
+// catch nothing: a host error goes to the placing routine's guarded block.
+#pragma once
+
+#include <cstddef>
+
+#include "annotations/text_format.h"
+#include "sdk/types.h"
+
+inline constexpr std::size_t kMarkNameSize = 80;
+
+// "WP_<kind>_<milliseconds>_<thread>": the kind, the 32-bit monotonic millisecond count and the
+// calling thread's id, cut to 79 characters. Two marks of one kind placed by one thread within
+// one millisecond get the same name.
+void MakeMarkName(const char* kind, char (&name)[kMarkNameSize]);
+
+// Writes Contents, DA, IT, BS, C, IC, F, Subj, NM, the marker key Zentrel, WPKind, WPCode (only
+// for a code that is given and not empty) and the author. `colour` goes into DA only; the mark's
+// visible colour is in its appearance.
+void WriteMarkFields(PDAnnot annot, const char* contents, const char* subject, const char* kind,
+                     const char* code, MarkColour colour, int fontSize);
+
+// A border-less white frame: BS, C and IC, replacing what is there.
+void ApplyPlainFrame(CosObj annotDict);
+
+// An indirect Form XObject in `doc` drawing `content` (a content stream, stored unfiltered) in a
+// box of width x height, with 8-bit Helvetica available as /Helv.
+CosObj MakeAppearanceForm(CosDoc doc, const char* content, int width, int height);
+
+// Makes `form` the annotation's only appearance.
+void SetNormalAppearance(CosObj annotDict, CosObj form);
+
+// Frames the annotation plainly and gives it an appearance that draws `text` (absent: nothing)
+// on one line, 2 units in from the left and 3 up from the bottom.
+void SetTextLineAppearance(CosObj annotDict, const char* text, int width, int height, int fontSize,
+                           MarkColour colour);

@@ -1,0 +1,165 @@
+#include "marks/tickmarks.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "annotations/mark_writer.h"
+#include "host/host_tables.h"
+#include "marks/used_marks.h"
+#include "sdk/host_error.h"
+
+const TickmarkEntry TickmarkCatalogue[kTickmarkCount] = {
+    {"F", "Footed", TickShape::Text},
+    {"CF", "Cross-footed", TickShape::Text},
+    {"T", "Traced", TickShape::Text},
+    {"TB", "Traced to trial balance", TickShape::Text},
+    {"GL", "Agrees to general ledger", TickShape::Text},
+    {"PY", "Agrees to prior year", TickShape::Text},
+    {"C", "Confirmed", TickShape::Text},
+    {"V", "Vouched", TickShape::Text},
+    {"R", "Recalculated", TickShape::Text},
+    {"E", "Examined", TickShape::Text},
+    {"A", "Agreed", TickShape::Text},
+    {"NA", "Not applicable", TickShape::Text},
+    {"OK", "Okay / accepted", TickShape::Text},
+    {"?", "Question / follow up", TickShape::Text},
+    {"TBD", "To be determined", TickShape::Text},
+    {"CK", "Check / footing tick", TickShape::CheckMark},
+    {"EX", "Exception / difference", TickShape::Triangle},
+    {"*", "See note", TickShape::Asterisk},
+    {"#", "Recomputed", TickShape::Text},
+};
+
+int selectedTick = 0;
+bool useCustomTick = false;
+char customCode[12] = "OK";
+char customMeaning[64] = "Custom tickmark";
+TickColour tickColour = TickColour::Red;
+
+TickmarkEntry CurrentTick() {
+  if (useCustomTick) return {customCode, customMeaning, TickShape::Text};
+  if (selectedTick >= 0 && selectedTick < kTickmarkCount) return TickmarkCatalogue[selectedTick];
+  return TickmarkCatalogue[0];
+}
+
+MarkColour ColourOfTick(TickColour colour) {
+  switch (colour) {
+    case TickColour::Blue:
+      return {0.12, 0.30, 0.48};
+    case TickColour::Black:
+      return {0.10, 0.10, 0.10};
+    default:
+      return {0.71, 0.14, 0.09};
+  }
+}
+
+void ResetTickSettings() {
+  selectedTick = 0;
+  useCustomTick = false;
+  std::strcpy(customCode, "OK");
+  std::strcpy(customMeaning, "Custom tickmark");
+  tickColour = TickColour::Red;
+}
+
+namespace {
+
+constexpr int kTickHeight = 14;
+// Every tick draws into a form of this size, whatever the width of its box.
+constexpr int kFormWidth = 28;
+
+int TickWidth(const TickmarkEntry& tick) {
+  const std::size_t length = std::strlen(tick.code);
+  if (length > 2) return 28;
+  if (length > 1 && tick.shape == TickShape::Text) return 22;
+  return 18;
+}
+
+const char* TickContents(const TickmarkEntry& tick) {
+  switch (tick.shape) {
+    case TickShape::CheckMark:
+      return "v";
+    case TickShape::Triangle:
+      return "EX";
+    default:
+      return tick.code;
+  }
+}
+
+void FormatTickContent(const TickmarkEntry& tick, const char* colourText, char (&content)[128]) {
+  switch (tick.shape) {
+    case TickShape::CheckMark:
+      std::snprintf(content, sizeof content, "q %s RG 1.35 w 2.0 6.2 m 5.4 3.0 l 14.2 11.6 l S Q",
+                    colourText);
+      return;
+    case TickShape::Triangle:
+      std::snprintf(content, sizeof content, "q %s RG 0.95 w 8 2.2 m 14 12.4 l 2 12.4 l s Q",
+                    colourText);
+      return;
+    case TickShape::Asterisk:
+      std::snprintf(content, sizeof content, "q BT /Helv 11 Tf %s rg 4.5 3.2 Td (*) Tj ET Q",
+                    colourText);
+      return;
+    default: {
+      char code[32];
+      EscapePdfText(tick.code, 30, code);
+      std::snprintf(content, sizeof content, "q BT /Helv 8 Tf %s rg 1.4 3.4 Td (%s) Tj ET Q",
+                    colourText, code);
+      return;
+    }
+  }
+}
+
+PDPage AcquireShownPage(AVPageView view) {
+  const PDDoc doc = gAcroView->AVDocGetPDDoc(gAcroView->AVPageViewGetAVDoc(view));
+  return gPDModel->PDDocAcquirePage(doc, gAcroView->AVPageViewGetPageNum(view));
+}
+
+// Runs inside the caller's guarded block.
+void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoint point) {
+  const MarkColour colour = ColourOfTick(tickColour);
+  char colourText[kColourTextSize];
+  FormatColourText(colour, colourText);
+  const int width = TickWidth(tick);
+
+  // The click lies 2 units above the box's bottom-left corner.
+  const ASFixedRect box{point.h, point.v + Int16ToFixed(kTickHeight - 2),
+                        point.h + Int16ToFixed(width), point.v - Int16ToFixed(2)};
+  const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
+  if (gPDModel->PDAnnotIsValid(annot)) {
+    WriteMarkFields(annot, TickContents(tick), tick.meaning, "Tickmark", tick.code, colour, 8);
+    const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
+    const CosDoc doc = gCos->CosObjGetDoc(dict);
+    gCos->CosDictPut(dict, Atom("WPMeaning"), NewTextString(doc, tick.meaning));
+
+    char content[128];
+    FormatTickContent(tick, colourText, content);
+    ApplyPlainFrame(dict);
+    SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kFormWidth, kTickHeight));
+
+    gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
+    RecordUsedMark(tick.code, tick.meaning);
+  }
+  gPDModel->PDPageNotifyContentsDidChange(page);
+  gAcroView->AVPageViewDrawNow(view);
+}
+
+}  // namespace
+
+void PlaceTickmark(AVPageView view, ASFixedPoint point) {
+  const TickmarkEntry tick = CurrentTick();
+  PDPage page = nullptr;
+  bool failed = false;
+
+  gCore->ASPushExceptionFrame();
+  try {
+    page = AcquireShownPage(view);
+    if (page != nullptr) AddTick(view, page, tick, point);
+    gCore->ASPopExceptionFrame();
+  } catch (const HostError&) {
+    gCore->ASPopExceptionFrame();
+    failed = true;
+  }
+  // Released before the alert: the alert is modal and the page has no use while it shows.
+  if (page != nullptr) gPDModel->PDPageRelease(page);
+  if (failed) gAcroView->AVAlertNote("Failed to place tickmark.");
+}
