@@ -62,6 +62,8 @@ class Host {
   AVPageView pageView(AVDoc doc) const;
   void showPage(AVPageView view, int pageNum);  // 0-based
   void setZoom(AVPageView view, int percent);   // 100: one device pixel per point
+  int currentPage(AVPageView view) const;       // 0-based
+  int zoom(AVPageView view) const;
   ASFixedPoint deviceToPage(AVPageView view, AVDevCoord x, AVDevCoord y) const;
   AVDevPoint pageToDevice(AVPageView view, ASFixedPoint point) const;
   int redrawCount(AVPageView view) const;
@@ -82,9 +84,30 @@ class Host {
     bool answer;
   };
   const std::vector<Confirmation>& confirmations() const;
-  void answerNextConfirm(bool yes);                // unanswered confirmations answer no
+  void answerNextConfirm(bool yes);  // unanswered confirmations answer no
   void answerNextSaveAs(std::optional<std::filesystem::path> target);  // nullopt: cancel
-  void answerNextDrag(AVDevPoint releasedAt);      // unanswered drags end where they began
+  void answerNextDrag(AVDevPoint releasedAt);  // unanswered drags end where they began
+
+  // --- menus and toolbars, as a front-end shows them -------------------------------------------
+  struct MenuItemInfo {
+    std::string menu;  // the title of the menu it is in
+    std::string title;
+    std::string name;
+    bool enabled;
+  };
+  // The items of the menu bar's menus, in order, with their enabled state asked now.
+  std::vector<MenuItemInfo> menuItems();
+  // Runs the first item of that title. Throws HostError when there is none or it is disabled.
+  void chooseMenuItem(std::string_view title);
+  struct ToolButtonInfo {
+    std::string toolbar;  // the name of the toolbar it is on
+    std::string name;
+    std::string helpText;
+  };
+  // The buttons on the toolbars, toolbar by toolbar, in order.
+  std::vector<ToolButtonInfo> toolButtons() const;
+  // Runs the first button with that help text. Throws HostError when there is none.
+  void pressButton(std::string_view helpText);
 
   // --- saving -----------------------------------------------------------------------------
   void save(AVDoc doc);  // incremental update of the document's own file
@@ -98,6 +121,12 @@ class Host {
   std::optional<std::string> loadLinkedPlugIn(PlugInMainProc plugInMain, std::string_view name);
   // Runs the unload procedure of every loaded plug-in (also done by the destructor).
   void unloadPlugIns();
+  struct PlugInInfo {
+    std::string name;           // the module's file name, or the name a linked one was given
+    std::string extensionName;  // as its handshake gave it
+  };
+  // The plug-ins loaded, in load order.
+  std::vector<PlugInInfo> plugIns() const;
 
   struct State;
 

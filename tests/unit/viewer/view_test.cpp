@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "pdf_fixture.h"
+#include "sdk/host_error.h"
+#include "support.h"
+#include "viewer/host.h"
+
+namespace viewer {
+namespace {
+
+using testing::PageSpec;
+
+// Page 0 plain letter, page 1 the same rotated 90, page 2 cropped inside the media box, page 3
+// with a crop box reaching outside the media box (the shown box is their intersection).
+const std::vector<PageSpec> kPages = {
+    {},
+    testing::rotatedPage(90),
+    testing::croppedPage({50, 100, 350, 500}),
+    testing::croppedPage({-50, -50, 300, 300}),
+};
+
+class PageViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = testing::scratchDir() / "pages.pdf";
+    testing::writePdf(path_, kPages);
+    doc_ = host_.openDocument(path_);
+    view_ = host_.pageView(doc_);
+  }
+
+  Host host_;
+  std::filesystem::path path_;
+  AVDoc doc_ = nullptr;
+  AVPageView view_ = nullptr;
+};
+
+double toPoints(ASFixed value) { return value / 65536.0; }
+
+TEST_F(PageViewTest, DevicePointsMapToPageSpaceWithRotationCropAndZoom) {
+  struct Case {
+    int page;
+    int zoom;
+    AVDevCoord x, y;
+    double h, v;  // the page-space point expected
+  };
+  const Case cases[] = {
+      {0, 100, 0, 0, 0, 792},
+      {0, 100, 100, 200, 100, 592},
+      {0, 200, 200, 400, 100, 592},
+      {0, 200, 1224, 1584, 612, 0},
+      // Rotated 90: the user-space origin is the shown top-left corner, x runs down.
+      {1, 100, 0, 0, 0, 0},
+      {1, 100, 100, 50, 50, 100},
+      {1, 200, 200, 100, 50, 100},
+      {1, 100, 792, 612, 612, 792},
+      {2, 100, 0, 0, 50, 500},
+      {2, 100, 10, 20, 60, 480},
+      {2, 200, 20, 40, 60, 480},
+      {2, 100, 300, 400, 350, 100},
+      {3, 100, 0, 0, 0, 300},
+      {3, 100, 300, 300, 300, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page) + " zoom " + std::to_string(c.zoom) + " at " +
+                 std::to_string(c.x) + "," + std::to_string(c.y));
+    host_.showPage(view_, c.page);
+    host_.setZoom(view_, c.zoom);
+    const ASFixedPoint point = host_.deviceToPage(view_, c.x, c.y);
+    EXPECT_NEAR(toPoints(point.h), c.h, 1e-3);
+    EXPECT_NEAR(toPoints(point.v), c.v, 1e-3);
+
+    ASFixedPoint throughTable{};
+    Host::acroViewTable().AVPageViewDevicePointToPage(view_, c.x, c.y, &throughTable);
+    EXPECT_EQ(throughTable.h, point.h);
+    EXPECT_EQ(throughTable.v, point.v);
+
+    const AVDevPoint back = host_.pageToDevice(view_, point);
+    EXPECT_EQ(back.x, c.x);
+    EXPECT_EQ(back.y, c.y);
+  }
+}
+
+TEST_F(PageViewTest, EveryDevicePointSurvivesTheRoundTripOnEveryPageAndZoom) {
+  for (int page = 0; page < static_cast<int>(kPages.size()); ++page) {
+    host_.showPage(view_, page);
+    for (int zoom : {100, 200, 150, 33}) {
+      host_.setZoom(view_, zoom);
+      for (AVDevCoord x : std::initializer_list<AVDevCoord>{0, 1, 37, 299, 500}) {
+        for (AVDevCoord y : std::initializer_list<AVDevCoord>{0, 3, 111, 299, 611}) {
+          const AVDevPoint back = host_.pageToDevice(view_, host_.deviceToPage(view_, x, y));
+          EXPECT_EQ(back.x, x) << page << " " << zoom << " " << x << "," << y;
+          EXPECT_EQ(back.y, y) << page << " " << zoom << " " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(PageViewTest, TheViewShowsPageOneAtZoom100UntilToldOtherwise) {
+  EXPECT_EQ(host_.activeDocument(), doc_);
+  EXPECT_EQ(host_.currentPage(view_), 0);
+  EXPECT_EQ(host_.zoom(view_), 100);
+  host_.showPage(view_, 2);
+  EXPECT_EQ(Host::acroViewTable().AVPageViewGetPageNum(view_), 2);
+  EXPECT_EQ(Host::acroViewTable().AVPageViewGetAVDoc(view_), doc_);
+  EXPECT_EQ(Host::acroViewTable().AVDocGetPageView(doc_), view_);
+}
+
+TEST_F(PageViewTest, PagesAndZoomsOutOfRangeAreRefusedAndChangeNothing) {
+  host_.showPage(view_, 1);
+  host_.setZoom(view_, 200);
+  for (int page : {-1, 4, 1000}) EXPECT_THROW(host_.showPage(view_, page), HostError) << page;
+  for (int zoom : {0, -100, 6401}) EXPECT_THROW(host_.setZoom(view_, zoom), HostError) << zoom;
+  EXPECT_EQ(host_.currentPage(view_), 1);
+  EXPECT_EQ(host_.zoom(view_), 200);
+}
+
+TEST_F(PageViewTest, PointsFarOffThePageStickAtTheEdgeOfDeviceSpace) {
+  host_.setZoom(view_, 6400);
+  const AVDevPoint far = host_.pageToDevice(view_, {Int16ToFixed(600), Int16ToFixed(0)});
+  EXPECT_EQ(far.x, 32767);
+  EXPECT_EQ(far.y, 32767);
+}
+
+TEST_F(PageViewTest, DrawNowOnlyCountsRedraws) {
+  EXPECT_EQ(host_.redrawCount(view_), 0);
+  for (int i = 0; i < 1000; ++i) Host::acroViewTable().AVPageViewDrawNow(view_);
+  EXPECT_EQ(host_.redrawCount(view_), 1000);
+}
+
+TEST_F(PageViewTest, ADragEndsWhereTheFrontEndSaysOrWhereItBegan) {
+  const auto& av = Host::acroViewTable();
+  host_.answerNextDrag({50, 20});
+  host_.answerNextDrag({300, 400});
+  struct Case {
+    AVDevCoord x, y;
+    AVDevRect expected;
+  };
+  const Case cases[] = {
+      {100, 80, {50, 20, 100, 80}},  // dragged up and left: still left <= right, top <= bottom
+      {10, 10, {10, 10, 300, 400}},
+      {70, 90, {70, 90, 70, 90}},  // nothing queued: a click, not a drag
+  };
+  for (const Case& c : cases) {
+    AVDevRect rect{};
+    av.AVPageViewDragRect(view_, c.x, c.y, &rect);
+    EXPECT_EQ(rect.left, c.expected.left);
+    EXPECT_EQ(rect.top, c.expected.top);
+    EXPECT_EQ(rect.right, c.expected.right);
+    EXPECT_EQ(rect.bottom, c.expected.bottom);
+  }
+}
+
+TEST_F(PageViewTest, ForeignViewsAndDocumentsRaise) {
+  int notAView = 0;
+  auto* foreignView = reinterpret_cast<AVPageView>(&notAView);
+  auto* foreignDoc = reinterpret_cast<AVDoc>(&notAView);
+  const auto& av = Host::acroViewTable();
+  ASFixedPoint point{};
+  EXPECT_THROW(av.AVPageViewDevicePointToPage(foreignView, 0, 0, &point), HostError);
+  EXPECT_THROW(av.AVPageViewDevicePointToPage(nullptr, 0, 0, &point), HostError);
+  EXPECT_THROW(av.AVPageViewDrawNow(foreignView), HostError);
+  EXPECT_THROW(av.AVDocGetPDDoc(foreignDoc), HostError);
+  EXPECT_THROW(av.AVDocGetPageView(nullptr), HostError);
+  EXPECT_THROW(host_.click(foreignView, 0, 0), HostError);
+  host_.closeDocument(doc_);
+  EXPECT_THROW(av.AVPageViewGetPageNum(view_), HostError);  // closed with its document
+  EXPECT_EQ(av.AVAppGetActiveDoc(), nullptr);
+}
+
+}  // namespace
+}  // namespace viewer

@@ -1,0 +1,200 @@
+// The Cos table over the engine's objects. Every object handle is a record {document, object}
+// owned by its document, so that an operation on one object finds the document it lives in.
+#include <algorithm>
+
+#include "fixed.h"
+#include "state.h"
+
+namespace viewer {
+namespace {
+
+CosObj wrap(DocumentEntry& entry, engine::ObjHandle object) {
+  return entry.objects.make(&entry, object);
+}
+
+// The engine makes direct objects only; streams are always indirect.
+void requireDirect(ASBool indirect) {
+  if (indirect) throw HostError("Only direct objects can be made here; streams are indirect.");
+}
+
+// A container and the document it lives in; a document-less null contains nothing.
+CosObjRec& inDocument(CosObj obj) {
+  auto& record = currentHost().object(obj);
+  if (record.document == nullptr) throw HostError("A null object holds no entries.");
+  return record;
+}
+
+// `value` as an object of `entry`: a document-less null becomes that document's null.
+engine::ObjHandle valueFor(DocumentEntry& entry, CosObj value) {
+  auto& record = currentHost().object(value);
+  if (record.document == nullptr) return entry.document.newNull();
+  if (record.document != &entry) throw HostError("The object belongs to another document.");
+  return record.object;
+}
+
+CosType toCosType(engine::ObjType type) {
+  switch (type) {
+    case engine::ObjType::Null:
+      return CosNull;
+    case engine::ObjType::Integer:
+      return CosInteger;
+    case engine::ObjType::Real:
+      return CosFixed;
+    case engine::ObjType::Boolean:
+      return CosBoolean;
+    case engine::ObjType::Name:
+      return CosName;
+    case engine::ObjType::String:
+      return CosString;
+    case engine::ObjType::Array:
+      return CosArray;
+    case engine::ObjType::Dict:
+      return CosDict;
+    case engine::ObjType::Stream:
+      return CosStream;
+  }
+  return CosNull;
+}
+
+CosDoc objGetDoc(CosObj obj) {
+  auto& record = currentHost().object(obj);
+  return record.document == nullptr ? nullptr : &record.document->cos;
+}
+
+CosType objGetType(CosObj obj) {
+  auto& record = currentHost().object(obj);
+  if (record.document == nullptr) return CosNull;
+  return toCosType(record.document->document.type(record.object));
+}
+
+CosObj newNull() { return &currentHost().documentLessNull; }
+
+CosObj newInteger(CosDoc doc, ASBool indirect, std::int32_t value) {
+  auto& entry = currentHost().document(doc);
+  requireDirect(indirect);
+  return wrap(entry, entry.document.newInteger(value));
+}
+
+CosObj newFixed(CosDoc doc, ASBool indirect, ASFixed value) {
+  auto& entry = currentHost().document(doc);
+  requireDirect(indirect);
+  return wrap(entry, entry.document.newReal(toReal(value)));
+}
+
+CosObj newBoolean(CosDoc doc, ASBool indirect, ASBool value) {
+  auto& entry = currentHost().document(doc);
+  requireDirect(indirect);
+  return wrap(entry, entry.document.newBoolean(value));
+}
+
+CosObj newName(CosDoc doc, ASBool indirect, ASAtom name) {
+  auto& state = currentHost();
+  auto& entry = state.document(doc);
+  requireDirect(indirect);
+  return wrap(entry, entry.document.newName(state.atomText(name)));
+}
+
+CosObj newString(CosDoc doc, ASBool indirect, const char* bytes, std::size_t length) {
+  auto& entry = currentHost().document(doc);
+  requireDirect(indirect);
+  if (bytes == nullptr && length > 0) throw HostError("A string needs its bytes.");
+  return wrap(entry, entry.document.newString({bytes, length}));
+}
+
+CosObj newArray(CosDoc doc, ASBool indirect, std::int32_t expectedLength) {
+  auto& entry = currentHost().document(doc);
+  requireDirect(indirect);
+  return wrap(entry, entry.document.newArray(std::max(expectedLength, 0)));
+}
+
+CosObj newDict(CosDoc doc, ASBool indirect, std::int32_t expectedEntries) {
+  auto& entry = currentHost().document(doc);
+  requireDirect(indirect);
+  return wrap(entry, entry.document.newDict(std::max(expectedEntries, 0)));
+}
+
+CosObj newStream(CosDoc doc, ASBool /*indirect*/, ASStm source, std::int64_t sourceStart,
+                 ASBool sourceIsEncoded, CosObj attributes, CosObj /*encodeParams*/,
+                 std::int64_t sourceLength) {
+  auto& state = currentHost();
+  auto& entry = state.document(doc);
+  const auto* stream = state.streams.find(source);
+  if (stream == nullptr) throw HostError("Not an open stream.");
+  if (sourceStart < 0 || sourceLength < -1) throw HostError("Not a range of the stream.");
+
+  engine::ObjHandle dict = valueFor(entry, attributes);
+  if (entry.document.type(dict) == engine::ObjType::Null) {
+    dict = entry.document.newDict(2);
+  } else if (entry.document.type(dict) != engine::ObjType::Dict) {
+    throw HostError("A stream's attributes must be a dictionary.");
+  }
+  // The data is stored as given: asked to encode it, the host would write a filter it never ran.
+  if (!sourceIsEncoded && entry.document.dictKnown(dict, "Filter")) {
+    throw HostError("The host stores stream data as given and cannot encode it.");
+  }
+
+  const std::string& bytes = stream->bytes;
+  const auto start = static_cast<std::size_t>(std::min<std::int64_t>(sourceStart, bytes.size()));
+  const std::size_t available = bytes.size() - start;
+  const std::size_t length =
+      sourceLength == -1 ? available : std::min(available, static_cast<std::size_t>(sourceLength));
+  return wrap(entry, entry.document.newStream(dict, {bytes.data() + start, length}));
+}
+
+void dictPut(CosObj dict, ASAtom key, CosObj value) {
+  auto& state = currentHost();
+  auto& container = inDocument(dict);
+  auto& entry = *container.document;
+  entry.document.dictPut(container.object, state.atomText(key), valueFor(entry, value));
+}
+
+CosObj dictGet(CosObj dict, ASAtom key) {
+  auto& state = currentHost();
+  auto& container = inDocument(dict);
+  auto& entry = *container.document;
+  return wrap(entry, entry.document.dictGet(container.object, state.atomText(key)));
+}
+
+ASBool dictKnown(CosObj dict, ASAtom key) {
+  auto& state = currentHost();
+  auto& container = inDocument(dict);
+  return container.document->document.dictKnown(container.object, state.atomText(key));
+}
+
+ASAtom nameValue(CosObj name) {
+  auto& state = currentHost();
+  auto& record = inDocument(name);
+  return state.atom(record.document->document.nameValue(record.object));
+}
+
+void arrayPut(CosObj array, std::int32_t index, CosObj value) {
+  auto& container = inDocument(array);
+  auto& entry = *container.document;
+  entry.document.arrayPut(container.object, index, valueFor(entry, value));
+}
+
+}  // namespace
+
+const CosTable& Host::cosTable() {
+  static const CosTable table{
+      .CosObjGetDoc = objGetDoc,
+      .CosObjGetType = objGetType,
+      .CosNewNull = newNull,
+      .CosNewInteger = newInteger,
+      .CosNewFixed = newFixed,
+      .CosNewBoolean = newBoolean,
+      .CosNewName = newName,
+      .CosNewString = newString,
+      .CosNewArray = newArray,
+      .CosNewDict = newDict,
+      .CosNewStream = newStream,
+      .CosDictPut = dictPut,
+      .CosDictGet = dictGet,
+      .CosDictKnown = dictKnown,
+      .CosNameValue = nameValue,
+      .CosArrayPut = arrayPut,
+  };
+  return table;
+}
+
+}  // namespace viewer

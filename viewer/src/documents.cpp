@@ -1,0 +1,58 @@
+// Opening, closing and saving documents.
+#include <algorithm>
+
+#include "state.h"
+
+namespace viewer {
+
+AVDoc Host::openDocument(const std::filesystem::path& path) {
+  auto entry = std::make_unique<DocumentEntry>(engine::Document::open(path));
+  if (entry->document.wasRepaired()) {
+    state_->warnings.push_back(path.string() +
+                               ": the file was damaged and has been repaired; keep the repaired "
+                               "copy with Save As.");
+  }
+  DocumentEntry& opened = *state_->documents.emplace_back(std::move(entry));
+  state_->active = &opened;
+  return &opened.av;
+}
+
+void Host::closeDocument(AVDoc doc) {
+  DocumentEntry& entry = state_->document(doc);
+  auto& documents = state_->documents;
+  std::erase_if(documents, [&](const auto& open) { return open.get() == &entry; });
+  if (state_->active == &entry) {
+    state_->active = documents.empty() ? nullptr : documents.back().get();
+  }
+}
+
+AVDoc Host::activeDocument() const {
+  return state_->active == nullptr ? nullptr : &state_->active->av;
+}
+
+void Host::save(AVDoc doc) {
+  DocumentEntry& entry = state_->document(doc);
+  if (entry.document.wasRepaired()) {
+    throw HostError(entry.document.path().string() +
+                    " was repaired when it was opened; use Save As to keep it under a new name.");
+  }
+  entry.document.saveIncremental();
+}
+
+void Host::saveAs(AVDoc doc, const std::filesystem::path& target) {
+  state_->saveDocumentAs(state_->document(doc), target);
+}
+
+// The window shows the new file from now on, so that the next Save goes to it and not to the
+// file the document came from.
+void Host::State::saveDocumentAs(DocumentEntry& entry, const std::filesystem::path& target) {
+  entry.document.saveAs(target);
+  try {
+    entry.reload(engine::Document::open(target));
+  } catch (const HostError& error) {
+    warnings.push_back(target.string() +
+                       " was saved but could not be opened again: " + error.what());
+  }
+}
+
+}  // namespace viewer

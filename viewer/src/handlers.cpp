@@ -1,0 +1,102 @@
+// Page-view handlers: clicks, right clicks and cursor adjustment are offered to the registered
+// handlers in the order they registered, until one takes them.
+#include <algorithm>
+
+#include "acroview_entries.h"
+#include "sdk/winsys.h"
+#include "state.h"
+
+namespace viewer {
+namespace {
+
+using Handlers = std::vector<PageViewHandler> Host::State::*;
+
+// Registering a handler again keeps its place and takes the new data.
+void registerHandler(Handlers list, ASCallback proc, void* data) {
+  auto& state = currentHost();
+  state.callback(proc);
+  auto& handlers = state.*list;
+  auto it = std::find_if(handlers.begin(), handlers.end(),
+                         [&](const PageViewHandler& handler) { return handler.callback == proc; });
+  if (it != handlers.end()) {
+    it->data = data;
+  } else {
+    handlers.push_back({proc, data});
+  }
+}
+
+void unregisterHandler(Handlers list, ASCallback proc) {
+  auto& state = currentHost();
+  state.callback(proc);
+  std::erase_if(state.*list,
+                [&](const PageViewHandler& handler) { return handler.callback == proc; });
+}
+
+// A copy of the list is walked: a handler may register or unregister handlers while it runs.
+template <typename Proc, typename... Args>
+bool offer(Host::State& state, Handlers list, Args... args) {
+  const std::vector<PageViewHandler> handlers = state.*list;
+  for (const auto& handler : handlers) {
+    auto* callback = state.callbacks.find(handler.callback);
+    if (callback == nullptr) continue;
+    if (callPlugIn<Proc>(state, *callback, ASBool{false}, args..., handler.data)) return true;
+  }
+  return false;
+}
+
+// A single left or right click, no modifier keys.
+constexpr std::uint16_t kNoModifiers = 0;
+constexpr std::int32_t kSingleClick = 1;
+
+}  // namespace
+
+namespace av {
+
+void appRegisterForPageViewClicks(ASCallback proc, void* data) {
+  registerHandler(&Host::State::clickHandlers, proc, data);
+}
+void appUnregisterForPageViewClicks(ASCallback proc) {
+  unregisterHandler(&Host::State::clickHandlers, proc);
+}
+void appRegisterForPageViewRightClicks(ASCallback proc, void* data) {
+  registerHandler(&Host::State::rightClickHandlers, proc, data);
+}
+void appUnregisterForPageViewRightClicks(ASCallback proc) {
+  unregisterHandler(&Host::State::rightClickHandlers, proc);
+}
+void appRegisterForPageViewAdjustCursor(ASCallback proc, void* data) {
+  registerHandler(&Host::State::cursorHandlers, proc, data);
+}
+void appUnregisterForPageViewAdjustCursor(ASCallback proc) {
+  unregisterHandler(&Host::State::cursorHandlers, proc);
+}
+
+}  // namespace av
+
+bool Host::click(AVPageView view, AVDevCoord x, AVDevCoord y) {
+  state_->view(view);
+  return offer<AVPageViewClickProc>(*state_, &State::clickHandlers, view, x, y, kNoModifiers,
+                                    kSingleClick);
+}
+
+bool Host::rightClick(AVPageView view, AVDevCoord x, AVDevCoord y) {
+  state_->view(view);
+  return offer<AVPageViewClickProc>(*state_, &State::rightClickHandlers, view, x, y, kNoModifiers,
+                                    kSingleClick);
+}
+
+PageCursor Host::cursorAt(AVPageView view, AVDevCoord x, AVDevCoord y) {
+  state_->view(view);
+  // The host's own arrow first, so that a handler that claims the cursor without setting one
+  // does not leave an earlier cursor showing.
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  if (!offer<AVPageViewCursorProc>(*state_, &State::cursorHandlers, view, x, y)) {
+    return PageCursor::Host;
+  }
+  const HCURSOR shown = GetCursor();
+  if (shown == LoadCursor(nullptr, IDC_CROSS)) return PageCursor::Cross;
+  if (shown == LoadCursor(nullptr, IDC_NO)) return PageCursor::No;
+  return PageCursor::Arrow;
+}
+
+}  // namespace viewer

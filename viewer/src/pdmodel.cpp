@@ -1,0 +1,234 @@
+// The PDModel table: pages, annotations and the word finder over the engine.
+#include <algorithm>
+#include <cstring>
+
+#include "fixed.h"
+#include "state.h"
+
+namespace viewer {
+namespace {
+
+struct HeldPage {
+  DocumentEntry& entry;
+  int pageNum;
+};
+
+HeldPage held(PDPage page) {
+  auto& record = currentHost().page(page);
+  return {*record.document, record.pageNum};
+}
+
+PDAnnot wrapAnnotation(DocumentEntry& entry, engine::ObjHandle object) {
+  return entry.annotations.make(&entry, object);
+}
+
+std::int32_t docGetNumPages(PDDoc doc) { return currentHost().document(doc).document.pageCount(); }
+
+PDPage docAcquirePage(PDDoc doc, std::int32_t pageNum) {
+  auto& entry = currentHost().document(doc);
+  if (pageNum < 0 || pageNum >= entry.document.pageCount()) return nullptr;
+  try {
+    if (entry.document.pageObject(pageNum) == nullptr) return nullptr;
+  } catch (const HostError&) {
+    return nullptr;  // a page the engine cannot load is no page
+  }
+  ++entry.pagesHeld;
+  return entry.pages.make(&entry, pageNum, false);
+}
+
+void pageRelease(PDPage page) {
+  auto& record = currentHost().page(page);
+  record.released = true;
+  --record.document->pagesHeld;
+}
+
+CosObj pageGetCosObj(PDPage page) {
+  auto [entry, pageNum] = held(page);
+  engine::ObjHandle object = entry.document.pageObject(pageNum);
+  if (object == nullptr) throw HostError("The page can no longer be read.");
+  return entry.objects.make(&entry, object);
+}
+
+void pageGetCropBox(PDPage page, ASFixedRect* box) {
+  auto [entry, pageNum] = held(page);
+  if (box == nullptr) throw HostError("No place for the page's box.");
+  *box = toFixed(entry.document.pageGeometry(pageNum).box);
+}
+
+void pageNotifyContentsDidChange(PDPage page) {
+  auto [entry, pageNum] = held(page);
+  entry.document.pageContentsChanged(pageNum);
+}
+
+PDAnnot pageCreateAnnot(PDPage page, ASAtom subtype, const ASFixedRect* rect) {
+  auto& state = currentHost();
+  auto [entry, pageNum] = held(page);
+  if (rect == nullptr) throw HostError("An annotation needs a rectangle.");
+  const std::string& subtypeName = state.atomText(subtype);
+  return wrapAnnotation(entry,
+                        entry.document.createAnnotation(pageNum, subtypeName, toReal(*rect)));
+}
+
+// Asks, never raises: an annotation that is gone, or a handle that never was one, is not valid.
+ASBool annotIsValid(PDAnnot annot) {
+  auto* record = currentHost().findAnnotation(annot);
+  return record != nullptr && record->document->document.isAnnotation(record->object);
+}
+
+CosObj annotGetCosObj(PDAnnot annot) {
+  auto& record = currentHost().annotation(annot);
+  return record.document->objects.make(record.document, record.object);
+}
+
+void annotSetTitle(PDAnnot annot, const char* text, std::size_t length) {
+  auto& record = currentHost().annotation(annot);
+  if (text == nullptr && length > 0) throw HostError("A title needs its text.");
+  auto& document = record.document->document;
+  document.dictPut(record.object, "T", document.newString({text, length}));
+}
+
+ASAtom annotGetSubtype(PDAnnot annot) {
+  auto& state = currentHost();
+  auto& record = state.annotation(annot);
+  auto& document = record.document->document;
+  engine::ObjHandle subtype = document.dictGet(record.object, "Subtype");
+  if (document.type(subtype) != engine::ObjType::Name) return ASAtomNull;
+  return state.atom(document.nameValue(subtype));
+}
+
+void annotGetRect(PDAnnot annot, ASFixedRect* rect) {
+  auto& record = currentHost().annotation(annot);
+  if (rect == nullptr) throw HostError("No place for the annotation's rectangle.");
+  *rect = toFixed(record.document->document.annotationRect(record.object));
+}
+
+void pageAddAnnot(PDPage page, std::int32_t addAfter, PDAnnot annot) {
+  auto& state = currentHost();
+  auto [entry, pageNum] = held(page);
+  auto& record = state.annotation(annot);
+  if (record.document != &entry) throw HostError("The annotation belongs to another document.");
+  entry.document.addAnnotation(pageNum, addAfter, record.object);
+}
+
+std::int32_t pageGetNumAnnots(PDPage page) {
+  auto [entry, pageNum] = held(page);
+  return entry.document.annotationCount(pageNum);
+}
+
+PDAnnot pageGetAnnot(PDPage page, std::int32_t index) {
+  auto [entry, pageNum] = held(page);
+  return wrapAnnotation(entry, entry.document.annotationAt(pageNum, index));
+}
+
+void pageRemoveAnnot(PDPage page, std::int32_t index) {
+  auto [entry, pageNum] = held(page);
+  entry.document.removeAnnotation(pageNum, index);
+}
+
+PDWordFinder docCreateWordFinder(PDDoc doc, const std::uint16_t*, const char**, const char**,
+                                 std::int16_t, std::uint16_t, void*) {
+  auto& entry = currentHost().document(doc);
+  return entry.finders.make(&entry);
+}
+
+PDWordFinderRec& finder(PDWordFinder handle) {
+  for (auto& entry : currentHost().documents) {
+    if (auto* record = entry->finders.find(handle)) return *record;
+  }
+  throw HostError("Not a word finder of an open document.");
+}
+
+// Hands a word to the plug-in for the length of one call.
+class LentWord {
+ public:
+  LentWord(Host::State& state, const engine::Word& word) : state_(state), record_{&word} {
+    state_.liveWords.insert(&record_);
+  }
+  ~LentWord() { state_.liveWords.erase(&record_); }
+  LentWord(const LentWord&) = delete;
+  LentWord& operator=(const LentWord&) = delete;
+  PDWord handle() { return &record_; }
+
+ private:
+  Host::State& state_;
+  PDWordRec record_;
+};
+
+void wordFinderEnumWords(PDWordFinder handle, std::int32_t pageNum, PDWordProc proc, void* data) {
+  auto& state = currentHost();
+  auto& document = finder(handle).document->document;
+  if (proc == nullptr) throw HostError("The word enumeration needs a procedure.");
+  if (pageNum < 0 || pageNum >= document.pageCount()) throw HostError("No such page.");
+  // A copy: the procedure may change the page, which drops the engine's words.
+  const std::vector<engine::Word> words = document.words(pageNum);
+  for (const auto& word : words) {
+    LentWord lent(state, word);
+    if (!proc(handle, lent.handle(), pageNum, data)) break;
+  }
+}
+
+const engine::Word& word(PDWord handle) {
+  if (!currentHost().liveWords.contains(handle)) {
+    throw HostError("Not a word of a running enumeration.");
+  }
+  return *handle->word;
+}
+
+std::int32_t wordGetNumQuads(PDWord handle) {
+  return static_cast<std::int32_t>(word(handle).quads.size());
+}
+
+ASBool wordGetNthQuad(PDWord handle, std::int32_t index, ASFixedQuad* quad) {
+  const auto& quads = word(handle).quads;
+  if (quad == nullptr) throw HostError("No place for the quad.");
+  if (index < 0 || static_cast<std::size_t>(index) >= quads.size()) return false;
+  *quad = toFixed(quads[static_cast<std::size_t>(index)]);
+  return true;
+}
+
+std::int32_t wordGetString(PDWord handle, char* buffer, std::int32_t size) {
+  const std::string& text = word(handle).text;
+  if (size <= 0) return 0;
+  if (buffer == nullptr) throw HostError("No buffer for the word.");
+  const auto length = std::min(text.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return static_cast<std::int32_t>(length);
+}
+
+void wordFinderDestroy(PDWordFinder handle) {
+  auto& record = finder(handle);
+  record.document->finders.erase(handle);
+}
+
+}  // namespace
+
+const PDModelTable& Host::pdModelTable() {
+  static const PDModelTable table{
+      .PDDocGetNumPages = docGetNumPages,
+      .PDDocAcquirePage = docAcquirePage,
+      .PDPageRelease = pageRelease,
+      .PDPageGetCosObj = pageGetCosObj,
+      .PDPageGetCropBox = pageGetCropBox,
+      .PDPageNotifyContentsDidChange = pageNotifyContentsDidChange,
+      .PDPageCreateAnnot = pageCreateAnnot,
+      .PDAnnotIsValid = annotIsValid,
+      .PDAnnotGetCosObj = annotGetCosObj,
+      .PDAnnotSetTitle = annotSetTitle,
+      .PDAnnotGetSubtype = annotGetSubtype,
+      .PDAnnotGetRect = annotGetRect,
+      .PDPageAddAnnot = pageAddAnnot,
+      .PDPageGetNumAnnots = pageGetNumAnnots,
+      .PDPageGetAnnot = pageGetAnnot,
+      .PDPageRemoveAnnot = pageRemoveAnnot,
+      .PDDocCreateWordFinder = docCreateWordFinder,
+      .PDWordFinderEnumWords = wordFinderEnumWords,
+      .PDWordGetNumQuads = wordGetNumQuads,
+      .PDWordGetNthQuad = wordGetNthQuad,
+      .PDWordGetString = wordGetString,
+      .PDWordFinderDestroy = wordFinderDestroy,
+  };
+  return table;
+}
+
+}  // namespace viewer

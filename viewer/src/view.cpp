@@ -1,0 +1,134 @@
+// Page views: the page shown, the zoom, and device space (pixels from the top-left corner of the
+// shown page, y down) against page space. The AcroView table is assembled here.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "acroview_entries.h"
+#include "fixed.h"
+#include "state.h"
+
+namespace viewer {
+namespace {
+
+constexpr int kMinZoom = 1;
+constexpr int kMaxZoom = 6400;
+
+const engine::PageGeometry& geometry(AVPageViewRec& view) {
+  if (!view.geometry) view.geometry = view.document->document.pageGeometry(view.page);
+  return *view.geometry;
+}
+
+double scale(const AVPageViewRec& view) { return view.zoom / 100.0; }
+
+ASFixedPoint toPage(AVPageViewRec& view, AVDevCoord x, AVDevCoord y) {
+  const double s = scale(view);
+  const engine::Point shown{x / s, y / s};
+  return toFixed(geometry(view).toDisplay.inverse().apply(shown));
+}
+
+AVDevCoord toDevice(double value) {
+  constexpr double lowest = std::numeric_limits<AVDevCoord>::min();
+  constexpr double highest = std::numeric_limits<AVDevCoord>::max();
+  if (std::isnan(value)) return 0;
+  return static_cast<AVDevCoord>(std::lround(std::clamp(value, lowest, highest)));
+}
+
+AVDoc appGetActiveDoc() {
+  auto& state = currentHost();
+  return state.active == nullptr ? nullptr : &state.active->av;
+}
+
+PDDoc docGetPDDoc(AVDoc doc) { return &currentHost().document(doc).pd; }
+
+AVPageView docGetPageView(AVDoc doc) { return &currentHost().document(doc).view; }
+
+AVDoc pageViewGetAVDoc(AVPageView view) { return &currentHost().view(view).document->av; }
+
+std::int32_t pageViewGetPageNum(AVPageView view) { return currentHost().view(view).page; }
+
+void pageViewDevicePointToPage(AVPageView view, AVDevCoord x, AVDevCoord y, ASFixedPoint* point) {
+  auto& record = currentHost().view(view);
+  if (point == nullptr) throw HostError("No place for the page point.");
+  *point = toPage(record, x, y);
+}
+
+// Counts only: the front-end draws when it shows the view, so placing many marks stays cheap.
+void pageViewDrawNow(AVPageView view) { ++currentHost().view(view).redraws; }
+
+}  // namespace
+
+AVPageView Host::pageView(AVDoc doc) const { return &state_->document(doc).view; }
+
+void Host::showPage(AVPageView view, int pageNum) {
+  auto& record = state_->view(view);
+  if (pageNum < 0 || pageNum >= record.document->document.pageCount()) {
+    throw HostError("The document has no page " + std::to_string(pageNum + 1) + ".");
+  }
+  record.page = pageNum;
+  record.geometry.reset();
+}
+
+void Host::setZoom(AVPageView view, int percent) {
+  auto& record = state_->view(view);
+  if (percent < kMinZoom || percent > kMaxZoom) {
+    throw HostError("The zoom must be between " + std::to_string(kMinZoom) + "% and " +
+                    std::to_string(kMaxZoom) + "%.");
+  }
+  record.zoom = percent;
+}
+
+int Host::currentPage(AVPageView view) const { return state_->view(view).page; }
+
+int Host::zoom(AVPageView view) const { return state_->view(view).zoom; }
+
+ASFixedPoint Host::deviceToPage(AVPageView view, AVDevCoord x, AVDevCoord y) const {
+  return toPage(state_->view(view), x, y);
+}
+
+AVDevPoint Host::pageToDevice(AVPageView view, ASFixedPoint point) const {
+  auto& record = state_->view(view);
+  const double s = scale(record);
+  const engine::Point shown = geometry(record).toDisplay.apply({toReal(point.h), toReal(point.v)});
+  return {toDevice(shown.x * s), toDevice(shown.y * s)};
+}
+
+int Host::redrawCount(AVPageView view) const { return state_->view(view).redraws; }
+
+const AcroViewTable& Host::acroViewTable() {
+  static const AcroViewTable table{
+      .AVAlertNote = av::alertNote,
+      .AVAlertConfirm = av::alertConfirm,
+      .AVAppGetActiveDoc = appGetActiveDoc,
+      .AVDocGetPDDoc = docGetPDDoc,
+      .AVDocGetPageView = docGetPageView,
+      .AVDocDoSaveAs = av::docDoSaveAs,
+      .AVPageViewGetAVDoc = pageViewGetAVDoc,
+      .AVPageViewGetPageNum = pageViewGetPageNum,
+      .AVPageViewDevicePointToPage = pageViewDevicePointToPage,
+      .AVPageViewDrawNow = pageViewDrawNow,
+      .AVPageViewDragRect = av::pageViewDragRect,
+      .AVAppGetMenubar = av::appGetMenubar,
+      .AVMenuNew = av::menuNew,
+      .AVMenubarAddMenu = av::menubarAddMenu,
+      .AVMenuItemNew = av::menuItemNew,
+      .AVMenuAddMenuItem = av::menuAddMenuItem,
+      .AVMenuItemSetExecuteProc = av::menuItemSetExecuteProc,
+      .AVMenuItemSetComputeEnabledProc = av::menuItemSetComputeEnabledProc,
+      .AVAppGetToolBarByName = av::appGetToolBarByName,
+      .AVAppNewToolBar = av::appNewToolBar,
+      .AVToolButtonNew = av::toolButtonNew,
+      .AVToolButtonSetExecuteProc = av::toolButtonSetExecuteProc,
+      .AVToolButtonSetHelpText = av::toolButtonSetHelpText,
+      .AVToolBarAddButton = av::toolBarAddButton,
+      .AVAppRegisterForPageViewClicks = av::appRegisterForPageViewClicks,
+      .AVAppUnregisterForPageViewClicks = av::appUnregisterForPageViewClicks,
+      .AVAppRegisterForPageViewRightClicks = av::appRegisterForPageViewRightClicks,
+      .AVAppUnregisterForPageViewRightClicks = av::appUnregisterForPageViewRightClicks,
+      .AVAppRegisterForPageViewAdjustCursor = av::appRegisterForPageViewAdjustCursor,
+      .AVAppUnregisterForPageViewAdjustCursor = av::appUnregisterForPageViewAdjustCursor,
+  };
+  return table;
+}
+
+}  // namespace viewer
