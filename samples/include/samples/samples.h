@@ -63,7 +63,7 @@ struct WorkpaperRow {
   double baseline;
 };
 
-inline constexpr std::array<WorkpaperRow, 8> kWorkpaperRows{{
+inline constexpr std::array<WorkpaperRow, 20> kWorkpaperRows{{
     {"Cash at bank", "1,234.56", 676},
     {"Trade receivables", "(12,500.00)", 654},
     {"Supplier rebates", "45CR", 632},
@@ -72,6 +72,18 @@ inline constexpr std::array<WorkpaperRow, 8> kWorkpaperRows{{
     {"Accrued expenses", "(3,210.75)", 566},
     {"Caf\xE9 fit-out \x80 deposit", "2,500.00", 544},
     {"Loan from director", "15,000.00", 522},
+    {"Share capital", "(50,000.00)", 500},
+    {"Retained earnings", "(18,442.19)", 478},
+    {"Sales", "(241,870.33)", 456},
+    {"Cost of sales", "152,310.08", 434},
+    {"Wages and salaries", "48,905.12", 412},
+    {"Rent and rates", "12,000.00", 390},
+    {"Motor expenses", "3,487.65", 368},
+    {"Bank charges", "212.40", 346},
+    {"VAT control", "1,904.37CR", 324},
+    {"Depreciation", "6,075.00", 302},
+    {"Suspense", "0.01", 280},
+    {"Audit fee accrual", "(4,750.00)", 258},
 }};
 
 void writeSampleWorkpaper(const std::filesystem::path& path);

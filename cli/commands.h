@@ -1,0 +1,15 @@
+// The quillmark subcommands. Each answers the process exit code: 0 done, 1 a failed check,
+// 2 a usage error or a file that cannot be used.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+
+namespace cli {
+
+int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std::ostream& err);
+int runSample(const std::filesystem::path& out, std::ostream& err);
+int runLedger(const std::filesystem::path& out, int pages, std::ostream& err);
+int runDemo(const std::filesystem::path& sample, std::ostream& out, std::ostream& err);
+
+}  // namespace cli

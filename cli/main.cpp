@@ -1,0 +1,45 @@
+// quillmark: the host application's command line.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Quillmark: audit workpaper marks in PDF documents"};
+  app.require_subcommand(1);
+
+  std::string marksFile;
+  bool marksJson = false;
+  auto* marks = app.add_subcommand("marks", "List Quillmark's marks in a PDF, page by page");
+  marks->add_option("FILE", marksFile, "the PDF to read")->required();
+  marks->add_flag("--json", marksJson, "print JSON");
+
+  std::string sampleOut;
+  auto* sample = app.add_subcommand("sample", "Write the sample workpaper PDF");
+  sample->add_option("OUT", sampleOut, "where to write it")->required();
+
+  std::string ledgerOut;
+  int ledgerPages = 500;
+  auto* ledger = app.add_subcommand("ledger", "Write a long ledger PDF (benchmark input)");
+  ledger->add_option("OUT", ledgerOut, "where to write it")->required();
+  ledger->add_option("--pages", ledgerPages, "number of pages")->check(CLI::Range(1, 100000));
+
+  std::string demoSample;
+  auto* demo = app.add_subcommand(
+      "demo", "Tick the figures column of the sample through the plug-in and list the marks");
+  demo->add_option("SAMPLE", demoSample, "the sample workpaper")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Usage errors exit with 2, as every bad input of the command line does.
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+
+  if (*marks) return cli::runMarks(marksFile, marksJson, std::cout, std::cerr);
+  if (*sample) return cli::runSample(sampleOut, std::cerr);
+  if (*ledger) return cli::runLedger(ledgerOut, ledgerPages, std::cerr);
+  if (*demo) return cli::runDemo(demoSample, std::cout, std::cerr);
+  return 2;
+}

@@ -1,0 +1,70 @@
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "commands.h"
+#include "sdk/host_error.h"
+#include "viewer/marks_report.h"
+
+namespace cli {
+namespace {
+
+std::string formatRect(const std::array<double, 4>& rect) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%.2f %.2f %.2f %.2f", rect[0], rect[1], rect[2], rect[3]);
+  return buffer;
+}
+
+void printJson(const std::filesystem::path& pdf, const viewer::MarksReport& report,
+               std::ostream& out) {
+  nlohmann::ordered_json marks = nlohmann::ordered_json::array();
+  for (const auto& mark : report.marks) {
+    marks.push_back({{"page", mark.page},
+                     {"subtype", mark.subtype},
+                     {"kind", mark.kind},
+                     {"code", mark.code},
+                     {"text", mark.text},
+                     {"rect", mark.rect},
+                     {"name", mark.name}});
+  }
+  nlohmann::ordered_json doc = {
+      {"file", pdf.string()}, {"marks", marks}, {"warnings", report.warnings}};
+  out << doc.dump(2) << '\n';
+}
+
+void printText(const std::filesystem::path& pdf, const viewer::MarksReport& report,
+               std::ostream& out) {
+  out << pdf.string() << ": " << report.marks.size()
+      << (report.marks.size() == 1 ? " mark" : " marks") << '\n';
+  int page = 0;
+  for (const auto& mark : report.marks) {
+    if (mark.page != page) {
+      page = mark.page;
+      out << "page " << page << '\n';
+    }
+    out << "  " << mark.subtype << ' ' << mark.kind << "  code \"" << mark.code << "\"  text \""
+        << mark.text << "\"  rect " << formatRect(mark.rect) << "  name " << mark.name << '\n';
+  }
+}
+
+}  // namespace
+
+int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std::ostream& err) {
+  viewer::MarksReport report;
+  try {
+    report = viewer::readMarks(pdf);
+  } catch (const HostError& e) {
+    err << "quillmark: " << e.what() << '\n';
+    return 2;
+  }
+  for (const auto& warning : report.warnings) err << "quillmark: warning: " << warning << '\n';
+  if (json) {
+    printJson(pdf, report, out);
+  } else {
+    printText(pdf, report, out);
+  }
+  return 0;
+}
+
+}  // namespace cli

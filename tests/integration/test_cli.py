@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""The quillmark command as a user runs it, its output files read back with qpdf and pikepdf."""
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import pikepdf
+
+QUILLMARK = os.environ["QUILLMARK"]
+
+CATALOGUE = ["F", "CF", "T", "TB", "GL", "PY", "C", "V", "R", "E", "A", "NA", "OK", "?", "TBD",
+             "CK", "EX", "*", "#"]
+
+
+def run(*args):
+    return subprocess.run([QUILLMARK, *args], capture_output=True, text=True)
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class CliCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.sample = os.path.join(self.dir, "sample.pdf")
+        result = run("sample", self.sample)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+
+class SampleTest(CliCase):
+    def test_sample_is_a_valid_workpaper_with_the_promised_pages(self):
+        subprocess.run(["qpdf", "--check", self.sample], check=True, capture_output=True)
+        with pikepdf.open(self.sample) as pdf:
+            self.assertGreaterEqual(len(pdf.pages), 4)
+            rotations = [int(p.obj.get("/Rotate", 0)) for p in pdf.pages]
+            self.assertIn(90, rotations)
+            cropped = [p for p in pdf.pages if "/CropBox" in p.obj and
+                       [float(x) for x in p.obj.CropBox] != [float(x) for x in p.obj.MediaBox]]
+            self.assertTrue(cropped)
+            annots = [a for p in pdf.pages for a in p.obj.get("/Annots", [])]
+            self.assertEqual(len(annots), 1)
+            self.assertNotIn("/Zentrel", annots[0])
+
+    def test_the_foreign_annotation_is_not_listed(self):
+        result = run("marks", self.sample, "--json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(json.loads(result.stdout)["marks"], [])
+
+
+class BadInputTest(CliCase):
+    def test_files_that_cannot_be_opened_fail_with_one_line_naming_the_file(self):
+        missing = self.path("missing.pdf")
+        text = self.path("notes.pdf")
+        with open(text, "w") as f:
+            f.write("these are not the droids\n" * 20)
+        garbage = self.path("garbage.pdf")
+        with open(garbage, "wb") as f:
+            f.write(b"%PDF-1.7\n" + bytes(range(256)) * 8)
+        encrypted = self.path("encrypted.pdf")
+        subprocess.run(["qpdf", "--encrypt", "user", "owner", "256", "--", self.sample, encrypted],
+                       check=True)
+        for path in (missing, text, garbage, encrypted):
+            with self.subTest(path=os.path.basename(path)):
+                before = sha256(path) if os.path.exists(path) else None
+                files_before = sorted(os.listdir(self.dir))
+                result = run("marks", path)
+                self.assertEqual(result.returncode, 2)
+                lines = result.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertIn(path, lines[0])
+                if before:
+                    self.assertEqual(sha256(path), before)
+                self.assertEqual(sorted(os.listdir(self.dir)), files_before)
+
+    def test_usage_errors_exit_with_2(self):
+        for args in ([], ["marks"], ["frobnicate"], ["ledger", self.path("l.pdf"), "--pages", "0"]):
+            with self.subTest(args=args):
+                self.assertEqual(run(*args).returncode, 2)
+
+
+class DemoTest(CliCase):
+    def test_demo_ticks_the_figures_column_and_leaves_the_sample_alone(self):
+        before = sha256(self.sample)
+        result = run("demo", self.sample)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sha256(self.sample), before)
+        marked = self.path("sample-marked.pdf")
+        subprocess.run(["qpdf", "--check", marked], check=True, capture_output=True)
+        self.assertIn("19 marks", result.stdout)
+
+        listing = json.loads(run("marks", marked, "--json").stdout)["marks"]
+        self.assertEqual([m["code"] for m in listing], CATALOGUE)
+        self.assertTrue(all(m["page"] == 1 and m["kind"] == "Tickmark" and
+                            m["subtype"] == "FreeText" for m in listing))
+        # Down the column: each tick sits lower on the page than the one before.
+        tops = [m["rect"][3] for m in listing]
+        self.assertEqual(tops, sorted(tops, reverse=True))
+
+        with pikepdf.open(marked) as pdf:
+            first = pdf.pages[0].obj.Annots[-19]
+            self.assertEqual(bytes(first.AP.N.read_bytes()),
+                             b"q BT /Helv 8 Tf 0.710 0.140 0.090 rg 1.4 3.4 Td (F) Tj ET Q")
+
+
+if __name__ == "__main__":
+    unittest.main()
