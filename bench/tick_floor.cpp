@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -19,7 +20,7 @@ void placeTick(fz_context* ctx, pdf_document* doc, int pageNum, float h, float v
   pdf_dict_put(ctx, annot, PDF_NAME(P), page);
   pdf_dict_put_text_string(ctx, annot, PDF_NAME(Contents), "F");
   pdf_dict_put_string(ctx, annot, PDF_NAME(DA), "0.710 0.140 0.090 rg /Helv 8 Tf", 31);
-  pdf_dict_put(ctx, annot, PDF_NAME(IT), PDF_NAME(FreeTextTypewriter));
+  pdf_dict_puts_drop(ctx, annot, "IT", pdf_new_name(ctx, "FreeTextTypewriter"));
   pdf_obj* bs = pdf_dict_put_dict(ctx, annot, PDF_NAME(BS), 2);
   pdf_dict_put_int(ctx, bs, PDF_NAME(W), 0);
   pdf_dict_put(ctx, bs, PDF_NAME(S), PDF_NAME(S));
@@ -28,10 +29,10 @@ void placeTick(fz_context* ctx, pdf_document* doc, int pageNum, float h, float v
     for (int i = 0; i < 3; ++i) pdf_array_push_real(ctx, colour, 1);
   }
   pdf_dict_put_int(ctx, annot, PDF_NAME(F), 4);
-  pdf_dict_put_text_string(ctx, annot, PDF_NAME(Subj), "Footed");
+  pdf_dict_puts_drop(ctx, annot, "Subj", pdf_new_text_string(ctx, "Footed"));
   char name[80];
   std::snprintf(name, sizeof name, "WP_Tickmark_%d_1", serial);
-  pdf_dict_put_text_string(ctx, annot, PDF_NAME(NM), name);
+  pdf_dict_puts_drop(ctx, annot, "NM", pdf_new_text_string(ctx, name));
   pdf_dict_puts_drop(ctx, annot, "Zentrel", PDF_TRUE);
   pdf_dict_puts_drop(ctx, annot, "WPKind", pdf_new_name(ctx, "Tickmark"));
   pdf_dict_puts_drop(ctx, annot, "WPCode", pdf_new_text_string(ctx, "F"));
@@ -41,7 +42,7 @@ void placeTick(fz_context* ctx, pdf_document* doc, int pageNum, float h, float v
   pdf_obj* font = pdf_new_dict(ctx, doc, 4);
   pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
   pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type1));
-  pdf_dict_put(ctx, font, PDF_NAME(BaseFont), PDF_NAME(Helvetica));
+  pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), "Helvetica");
   pdf_dict_put(ctx, font, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
   pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
   pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1);
