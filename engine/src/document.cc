@@ -94,6 +94,7 @@ void Document::Impl::load(const std::filesystem::path& from) {
   if (encrypted) refuse(from, "the file is encrypted, and encrypted files cannot be marked");
 
   words.clear();
+  pages.clear();
   objects.clear();
   pdf = std::move(loaded);
   path = from;
@@ -103,6 +104,7 @@ void Document::Impl::load(const std::filesystem::path& from) {
 
 pdf_obj* Document::Impl::findPage(int pageNum) {
   if (pageNum < 0 || pageNum >= pageCount) return nullptr;
+  if (const auto known = pages.find(pageNum); known != pages.end()) return known->second;
   fz_context* const ctx = this->ctx();
   pdf_obj* page = nullptr;
   if (tryMupdf(ctx, [&] {
@@ -110,6 +112,11 @@ pdf_obj* Document::Impl::findPage(int pageNum) {
         if (!pdf_is_dict(ctx, page)) page = nullptr;
       })) {
     return nullptr;
+  }
+  if (page) {
+    // The arena keeps the dictionary alive for as long as the cache may answer it.
+    objects.share(page);
+    pages.emplace(pageNum, page);
   }
   return page;
 }
