@@ -1,0 +1,160 @@
+// The mark writer on annotations of a real document, read back from the saved file.
+#include "annotations/mark_writer.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "host/host_tables.h"
+#include "plugin_fixture.h"
+
+namespace {
+
+using nlohmann::json;
+
+const MarkColour kDarkInk{0.11, 0.14, 0.19};
+
+class MarkWriterTest : public PlugInTest {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    OpenSampleAndLoad();
+  }
+
+  // A FreeText annotation 100 x 20 on the first page, filled by `write`, then appended.
+  template <typename Write>
+  void AddAnnotation(Write write) {
+    const PDPage page = gPDModel->PDDocAcquirePage(gAcroView->AVDocGetPDDoc(doc_), 0);
+    const ASFixedRect box{Int16ToFixed(100), Int16ToFixed(120), Int16ToFixed(200),
+                          Int16ToFixed(100)};
+    const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
+    write(annot);
+    gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
+    gPDModel->PDPageRelease(page);
+  }
+
+  static std::set<std::string> Keys(const json& annot) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : annot.items()) {
+      if (key[0] != '_') keys.insert(key);
+    }
+    return keys;
+  }
+};
+
+TEST_F(MarkWriterTest, AnAbsentOrEmptyCodeWritesNoCodeKey) {
+  for (const char* code : {static_cast<const char*>(nullptr), ""}) {
+    AddAnnotation([&](PDAnnot annot) {
+      WriteMarkFields(annot, "Agreed to the bank letter", "Review note", "Note", code, kDarkInk, 7);
+    });
+  }
+  const json dump = SaveAndDump();
+  const json& annots = Annots(dump, 0);
+  ASSERT_EQ(annots.size(), 2u);
+  for (const json& annot : annots) {
+    EXPECT_EQ(Keys(annot),
+              (std::set<std::string>{"BS", "C", "Contents", "DA", "F", "IC", "IT", "NM", "P",
+                                     "Rect", "Subj", "Subtype", "T", "Type", "WPKind", "Zentrel"}));
+    EXPECT_EQ(annot.at("Contents"), "Agreed to the bank letter");
+    EXPECT_EQ(annot.at("DA"), "0.110 0.140 0.190 rg /Helv 7 Tf");
+    EXPECT_EQ(annot.at("Subj"), "Review note");
+    EXPECT_EQ(annot.at("WPKind"), "/Note");
+    EXPECT_TRUE(
+        std::regex_match(annot.at("NM").get<std::string>(), std::regex("WP_Note_[0-9]+_[0-9]+")));
+    EXPECT_EQ(annot.at("Zentrel"), true);
+    EXPECT_EQ(annot.at("T"), "Quillmark");
+    EXPECT_EQ(annot.at("_raw").at("Contents"), "Agreed to the bank letter");
+  }
+}
+
+struct LineCase {
+  const char* name;
+  const char* text;
+  std::string operand;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class TextLineTest : public MarkWriterTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(TextLineTest, DrawsOneEscapedLineInTheCallersBox) {
+  AddAnnotation([&](PDAnnot annot) {
+    WriteMarkFields(annot, "Legend", "Legend", "Legend", nullptr, kDarkInk, 7);
+    SetTextLineAppearance(gPDModel->PDAnnotGetCosObj(annot), GetParam().text, 150, 12, 7, kDarkInk);
+  });
+  const json dump = SaveAndDump();
+  const json& annot = Annots(dump, 0).at(0);
+  const json& form = annot.at("AP").at("N");
+  EXPECT_EQ(form.at("data"),
+            "q BT /Helv 7 Tf 0.110 0.140 0.190 rg 2 3 Td (" + GetParam().operand + ") Tj ET Q");
+  // The form keeps the caller's size although the annotation's box is 100 x 20.
+  EXPECT_EQ(form.at("dict").at("BBox"), json::array({0, 0, 150, 12}));
+  EXPECT_EQ(annot.at("BS"), (json{{"W", 0}, {"S", "/S"}}));
+  EXPECT_EQ(annot.at("C"), json::array({1.0, 1.0, 1.0}));
+  EXPECT_EQ(annot.at("IC"), json::array({1.0, 1.0, 1.0}));
+}
+
+const std::string kLong(300, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextLineTest,
+    ::testing::Values(LineCase{"Plain", "F  Footed", "F  Footed"},
+                      LineCase{"Escaped", "See (note) \\ 2", "See \\(note\\) \\\\ 2"},
+                      LineCase{"Absent", nullptr, ""},
+                      LineCase{"CutAt254", kLong.c_str(), std::string(254, 'x')}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+std::uint32_t NowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+TEST(MakeMarkName, NamesTheKindTheMillisecondAndTheThread) {
+  const std::uint32_t before = NowMilliseconds();
+  char name[kMarkNameSize];
+  MakeMarkName("Tickmark", name);
+  const std::uint32_t after = NowMilliseconds();
+
+  std::cmatch parts;
+  ASSERT_TRUE(std::regex_match(name, parts, std::regex("WP_Tickmark_([0-9]+)_([0-9]+)"))) << name;
+  const auto milliseconds = static_cast<std::uint32_t>(std::stoul(parts[1].str()));
+  EXPECT_LE(milliseconds - before, after - before);
+  EXPECT_EQ(std::stoul(parts[2].str()), static_cast<unsigned long>(gettid()));
+
+  char other[kMarkNameSize];
+  std::thread([&] { MakeMarkName("Tickmark", other); }).join();
+  EXPECT_STRNE(name, other);
+}
+
+TEST(MakeMarkName, TwoNamesInOneMillisecondAreEqual) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char first[kMarkNameSize];
+    char second[kMarkNameSize];
+    const std::uint32_t before = NowMilliseconds();
+    MakeMarkName("Stamp", first);
+    MakeMarkName("Stamp", second);
+    if (NowMilliseconds() != before) continue;
+    EXPECT_STREQ(first, second);
+    return;
+  }
+  GTEST_SKIP() << "no two names fell into one millisecond";
+}
+
+TEST(MakeMarkName, IsCutToSeventyNineCharacters) {
+  const std::string kind(100, 'K');
+  char name[kMarkNameSize];
+  MakeMarkName(kind.c_str(), name);
+  EXPECT_EQ(std::strlen(name), 79u);
+  EXPECT_EQ(std::string(name), "WP_" + std::string(76, 'K'));
+}
+
+}  // namespace

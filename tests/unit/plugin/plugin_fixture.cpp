@@ -1,0 +1,87 @@
+#include "plugin_fixture.h"
+
+#include <stdlib.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "host/entry.h"
+#include "samples/samples.h"
+
+const SamplePages kSample{0, samples::kWorkpaperRotatedPage, samples::kWorkpaperCroppedPage};
+
+namespace {
+
+std::filesystem::path MakeTempFolder(const char* prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
+  return pattern;
+}
+
+// Written once per test program and removed at its end.
+struct SampleFolder {
+  std::filesystem::path folder = MakeTempFolder("plugin-sample");
+  std::filesystem::path workpaper = folder / "workpaper.pdf";
+  SampleFolder() { samples::writeSampleWorkpaper(workpaper); }
+  ~SampleFolder() { std::filesystem::remove_all(folder); }
+};
+
+}  // namespace
+
+const std::filesystem::path& SampleWorkpaperPath() {
+  static const SampleFolder sample;
+  return sample.workpaper;
+}
+
+void PlugInTest::SetUp() {
+  dir_ = MakeTempFolder("plugin-test");
+  host_.emplace();
+}
+
+void PlugInTest::TearDown() {
+  host_.reset();
+  std::filesystem::remove_all(dir_);
+}
+
+void PlugInTest::Restart() {
+  doc_ = nullptr;
+  host_.reset();
+  host_.emplace();
+}
+
+void PlugInTest::OpenSampleAndLoad() {
+  doc_ = host_->openDocument(SampleWorkpaperPath());
+  const auto failure = host_->loadLinkedPlugIn(&PlugInMain, "Brenmoor");
+  ASSERT_EQ(failure, std::nullopt) << *failure;
+}
+
+int PlugInTest::AnnotCount(int pageNum) const {
+  const PDModelTable& pdModel = viewer::Host::pdModelTable();
+  const PDPage page =
+      pdModel.PDDocAcquirePage(viewer::Host::acroViewTable().AVDocGetPDDoc(doc_), pageNum);
+  const int count = pdModel.PDPageGetNumAnnots(page);
+  pdModel.PDPageRelease(page);
+  return count;
+}
+
+nlohmann::json PlugInTest::SaveAndDump() {
+  const std::filesystem::path saved = dir_ / "saved.pdf";
+  host_->saveAs(doc_, saved);
+  return DumpAnnots(saved);
+}
+
+nlohmann::json DumpAnnots(const std::filesystem::path& pdf) {
+  const std::string command =
+      std::string(QM_PYTHON) + " " + DUMP_ANNOTS_SCRIPT + " '" + pdf.string() + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  if (!pipe) throw std::runtime_error("cannot run " + command);
+  std::string output;
+  std::array<char, 4096> chunk;
+  while (const std::size_t read = std::fread(chunk.data(), 1, chunk.size(), pipe.get())) {
+    output.append(chunk.data(), read);
+  }
+  if (pclose(pipe.release()) != 0) throw std::runtime_error(command + " failed");
+  return nlohmann::json::parse(output);
+}
