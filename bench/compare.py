@@ -31,6 +31,7 @@ def main():
 
     variants = [
         ("host (plug-in through the tables)", args.host, {}),
+        ("host, glibc's default malloc settings", args.host, {"QM_BENCH_DEFAULT_MALLOC": "1"}),
         ("floor (MuPDF directly)", args.floor, {}),
     ]
     times = {name: [] for name, _, _ in variants}
@@ -44,8 +45,10 @@ def main():
         spread = min(times[name]), max(times[name])
         print(f"{name:40s} median {median * 1000:8.1f} ms  (min {spread[0] * 1000:.1f}, "
               f"max {spread[1] * 1000:.1f}, {args.runs} runs)")
-    host, floor = medians[variants[0][0]], medians[variants[1][0]]
-    print(f"{'ratio host / floor':40s} {host / floor:8.2f}x  (goal: at most 1.30x)")
+    floor = medians[variants[-1][0]]
+    for name, _, _ in variants[:-1]:
+        print(f"{'ratio ' + name.split(' (')[0] + ' / floor':40s} {medians[name] / floor:8.2f}x"
+              "  (goal: at most 1.30x)")
     return 0
 
 

@@ -9,6 +9,7 @@
 #include "marks/tickmarks.h"
 #include "sdk/host_error.h"
 #include "tools/tool_state.h"
+#include "viewer/allocator.h"
 #include "viewer/host.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int ticks = std::atoi(argv[2]);
+  if (std::getenv("QM_BENCH_DEFAULT_MALLOC") == nullptr) viewer::keepFreedMemory();
   try {
     viewer::Host host;
     AVDoc doc = host.openDocument(argv[1]);

@@ -3,8 +3,10 @@
 #include <iostream>
 
 #include "commands.h"
+#include "viewer/allocator.h"
 
 int main(int argc, char** argv) {
+  viewer::keepFreedMemory();
   CLI::App app{"Quillmark: audit workpaper marks in PDF documents"};
   app.require_subcommand(1);
 

@@ -93,6 +93,7 @@ void Document::Impl::load(const std::filesystem::path& from) {
   }
   if (encrypted) refuse(from, "the file is encrypted, and encrypted files cannot be marked");
 
+  reloadPending = false;
   words.clear();
   pages.clear();
   objects.clear();
@@ -143,6 +144,7 @@ Document Document::open(const std::filesystem::path& path) {
 
 Document::Impl& Document::self() const {
   if (!impl_) throw HostError("The document has been closed.");
+  if (impl_->reloadPending) impl_->load(impl_->path);
   return *impl_;
 }
 

@@ -60,6 +60,8 @@ struct Document::Impl {
   // Pages looked up so far: a walk down the page tree per lookup costs more than the marking
   // itself. Filled page by page, never sized from the page count the tree claims.
   std::unordered_map<int, pdf_obj*> pages;
+  // The file was saved incrementally and is read again at the next use.
+  bool reloadPending = false;
 
   fz_context* ctx() const { return context.get(); }
   pdf_document* doc() const { return pdf.get(); }

@@ -76,7 +76,9 @@ void Document::saveIncremental() {
     pdf->startxref = lastSection;
     throw;
   }
-  d.load(d.path);
+  // MuPDF's view of the file ends before the update just appended; read it again before the
+  // document is used next, so the following save appends after this one.
+  d.reloadPending = true;
 }
 
 void Document::saveAs(const std::filesystem::path& target) {

@@ -1,0 +1,15 @@
+#include "viewer/allocator.h"
+
+#include <malloc.h>
+
+namespace viewer {
+
+void keepFreedMemory() {
+  constexpr int kTrimThreshold = 256 << 20;
+  constexpr int kTopPad = 64 << 20;
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  mallopt(M_TOP_PAD, kTopPad);
+  mallopt(M_MMAP_THRESHOLD, kTrimThreshold);
+}
+
+}  // namespace viewer
