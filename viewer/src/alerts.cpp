@@ -18,11 +18,16 @@ std::optional<Answer> takeNext(std::deque<Answer>& queue) {
 
 }  // namespace
 
+void Host::State::alert(std::string text) {
+  dialogs.push_back({Dialog::Kind::Alert, text, true, {}});
+  alerts.push_back(std::move(text));
+}
+
 namespace av {
 
 void alertNote(const char* text) {
   if (text == nullptr) throw HostError("An alert needs a text.");
-  currentHost().alerts.emplace_back(text);
+  currentHost().alert(text);
 }
 
 ASBool alertConfirm(const char* text) {
@@ -30,6 +35,7 @@ ASBool alertConfirm(const char* text) {
   auto& state = currentHost();
   const bool yes = takeNext(state.confirmAnswers).value_or(false);
   state.confirmations.push_back({text, yes});
+  state.dialogs.push_back({Host::Dialog::Kind::Confirm, text, yes, {}});
   return yes;
 }
 
@@ -38,11 +44,14 @@ ASBool docDoSaveAs(AVDoc doc) {
   auto& state = currentHost();
   auto& entry = state.document(doc);
   const auto answer = takeNext(state.saveAsAnswers);
-  if (!answer || !*answer) return false;
+  const bool chosen = answer && *answer;
+  state.dialogs.push_back(
+      {Host::Dialog::Kind::SaveAs, {}, chosen, chosen ? **answer : std::filesystem::path{}});
+  if (!chosen) return false;
   try {
     state.saveDocumentAs(entry, **answer);
   } catch (const HostError& error) {
-    state.alerts.emplace_back(error.what());
+    state.alert(error.what());
     return false;
   }
   return true;
@@ -70,5 +79,9 @@ void Host::answerNextSaveAs(std::optional<std::filesystem::path> target) {
 }
 
 void Host::answerNextDrag(AVDevPoint releasedAt) { state_->dragEnds.push_back(releasedAt); }
+
+void Host::discardDragAnswers() { state_->dragEnds.clear(); }
+
+const std::vector<Host::Dialog>& Host::dialogs() const { return state_->dialogs; }
 
 }  // namespace viewer

@@ -30,6 +30,10 @@ AVDoc Host::activeDocument() const {
   return state_->active == nullptr ? nullptr : &state_->active->av;
 }
 
+std::filesystem::path Host::documentPath(AVDoc doc) const {
+  return state_->document(doc).document.path();
+}
+
 void Host::save(AVDoc doc) {
   DocumentEntry& entry = state_->document(doc);
   if (entry.document.wasRepaired()) {

@@ -170,7 +170,7 @@ std::vector<Host::PlugInInfo> Host::plugIns() const {
 void Host::State::reportFailure(ASExtension extension, std::string_view what) {
   auto name = extensionNames.find(extension);
   const std::string who = name == extensionNames.end() ? "A plug-in" : name->second;
-  alerts.push_back(who + " failed: " + std::string(what));
+  alert(who + " failed: " + std::string(what));
 }
 
 void Host::State::forgetExtension(ASExtension extension) {

@@ -199,6 +199,7 @@ struct viewer::Host::State {
   // Alerts and the front-end's queued answers.
   std::vector<std::string> alerts;
   std::vector<Confirmation> confirmations;
+  std::vector<Dialog> dialogs;
   std::deque<bool> confirmAnswers;
   std::deque<std::optional<std::filesystem::path>> saveAsAnswers;
   std::deque<AVDevPoint> dragEnds;
@@ -233,6 +234,9 @@ struct viewer::Host::State {
   // Atoms.
   ASAtom atom(std::string_view text);
   const std::string& atomText(ASAtom atom) const;
+
+  // A note alert, recorded for the front-end.
+  void alert(std::string text);
 
   // Documents.
   void saveDocumentAs(DocumentEntry& entry, const std::filesystem::path& target);

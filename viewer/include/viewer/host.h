@@ -59,6 +59,8 @@ class Host {
   AVDoc openDocument(const std::filesystem::path& path);
   void closeDocument(AVDoc doc);
   AVDoc activeDocument() const;
+  // The file the document shows: the one it was opened from, or the last it was saved as.
+  std::filesystem::path documentPath(AVDoc doc) const;
   AVPageView pageView(AVDoc doc) const;
   void showPage(AVPageView view, int pageNum);  // 0-based
   void setZoom(AVPageView view, int percent);   // 100: one device pixel per point
@@ -87,6 +89,18 @@ class Host {
   void answerNextConfirm(bool yes);  // unanswered confirmations answer no
   void answerNextSaveAs(std::optional<std::filesystem::path> target);  // nullopt: cancel
   void answerNextDrag(AVDevPoint releasedAt);  // unanswered drags end where they began
+  // Forgets the drag ends not taken, so that a gesture that asked for no drag leaves none behind.
+  void discardDragAnswers();
+  // Every alert, confirmation and Save As dialog in the order they were shown, for a front-end
+  // that writes them down as they come.
+  struct Dialog {
+    enum class Kind { Alert, Confirm, SaveAs };
+    Kind kind;
+    std::string text;              // alert or question, in the host encoding
+    bool answer;                   // confirmation: yes; Save As: a file was chosen
+    std::filesystem::path target;  // Save As: the file chosen
+  };
+  const std::vector<Dialog>& dialogs() const;
 
   // --- menus and toolbars, as a front-end shows them -------------------------------------------
   struct MenuItemInfo {

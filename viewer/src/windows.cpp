@@ -1,0 +1,93 @@
+// The front-end's facade over the window system.
+#include "viewer/windows.h"
+
+#include <nlohmann/json.hpp>
+
+#include "winsys/input.h"
+#include "winsys/json.h"
+#include "winsys/snapshot.h"
+#include "winsys/system.h"
+#include "winsys/text.h"
+
+namespace viewer::windows {
+namespace {
+
+std::string hostTitle(HWND window) {
+  std::string text(static_cast<std::size_t>(GetWindowTextLength(window)) + 1, '\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowText(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The control's kind, read the way the user sees the window.
+std::optional<winsys::ControlKind> kindOf(HWND control) {
+  for (const auto& window : winsys::snapshot()) {
+    for (const auto& child : window.children) {
+      if (child.handle == reinterpret_cast<std::uintptr_t>(control)) return child.kind;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TopLevel> find(std::string_view wanted) {
+  std::optional<TopLevel> beginning;
+  for (HWND window : winsys::topLevelWindows()) {
+    if (!IsWindowVisible(window)) continue;
+    const std::string shown = toUtf8(hostTitle(window));
+    if (shown == wanted) return TopLevel{window};
+    if (!beginning && shown.starts_with(wanted)) beginning = TopLevel{window};
+  }
+  return beginning;
+}
+
+std::string title(TopLevel window) { return toUtf8(hostTitle(window.handle)); }
+
+Outcome press(TopLevel window, int id) {
+  if (!IsWindow(window.handle)) return Outcome::NoWindow;
+  HWND control = GetDlgItem(window.handle, id);
+  if (control == nullptr) return Outcome::NoControl;
+  return winsys::click(control) ? Outcome::Done : Outcome::Refused;
+}
+
+Outcome type(TopLevel window, int id, std::string_view text) {
+  if (!IsWindow(window.handle)) return Outcome::NoWindow;
+  HWND control = GetDlgItem(window.handle, id);
+  if (control == nullptr) return Outcome::NoControl;
+  if (kindOf(control) != winsys::ControlKind::Edit) return Outcome::NotAnEdit;
+  const auto bytes = toHostText(text);
+  if (!bytes) return Outcome::Unencodable;
+  return winsys::typeText(control, *bytes) ? Outcome::Done : Outcome::Refused;
+}
+
+Outcome pressKey(TopLevel window, int virtualKey, bool shift) {
+  if (!IsWindow(window.handle)) return Outcome::NoWindow;
+  return winsys::pressKey(window.handle, virtualKey, shift) ? Outcome::Done : Outcome::Refused;
+}
+
+Outcome clickCloseBox(TopLevel window) {
+  if (!IsWindow(window.handle)) return Outcome::NoWindow;
+  return winsys::clickCloseBox(window.handle) ? Outcome::Done : Outcome::Refused;
+}
+
+std::optional<std::string> controlText(TopLevel window, int id) {
+  HWND control = GetDlgItem(window.handle, id);
+  if (control == nullptr) return std::nullopt;
+  return toUtf8(hostTitle(control));
+}
+
+std::optional<bool> isChecked(TopLevel window, int id) {
+  if (GetDlgItem(window.handle, id) == nullptr) return std::nullopt;
+  return IsDlgButtonChecked(window.handle, id) == BST_CHECKED;
+}
+
+std::string snapshotJson() { return nlohmann::json(winsys::snapshot()).dump(); }
+
+std::string toUtf8(std::string_view hostText) { return winsys::windows1252ToUtf8(hostText); }
+
+std::optional<std::string> toHostText(std::string_view text) {
+  return winsys::utf8ToWindows1252(text);
+}
+
+}  // namespace viewer::windows
