@@ -4,12 +4,22 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 
 namespace cli {
 
 int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std::ostream& err);
 int runSample(const std::filesystem::path& out, std::ostream& err);
 int runLedger(const std::filesystem::path& out, int pages, std::ostream& err);
+struct RunRequest {
+  std::filesystem::path document;
+  std::filesystem::path script;
+  std::optional<std::filesystem::path> output;
+  std::filesystem::path plugIns;
+};
+// The plug-ins folder beside the executable.
+std::filesystem::path defaultPlugInsFolder();
+int runScript(const RunRequest& request, std::ostream& out, std::ostream& err);
 int runDemo(const std::filesystem::path& sample, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

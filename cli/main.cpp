@@ -26,6 +26,19 @@ int main(int argc, char** argv) {
   ledger->add_option("OUT", ledgerOut, "where to write it")->required();
   ledger->add_option("--pages", ledgerPages, "number of pages")->check(CLI::Range(1, 100000));
 
+  std::string runDocument;
+  std::string runScriptFile;
+  std::string runOutput;
+  std::string runPlugIns;
+  auto* run = app.add_subcommand(
+      "run", "Run a session script on a document with the plug-in loaded, as a user would");
+  run->add_option("IN", runDocument, "the PDF to open; written only by the script's save")
+      ->required();
+  run->add_option("SCRIPT", runScriptFile, "the session script")->required();
+  run->add_option("-o", runOutput, "save the document to this file at the end, as Save As does");
+  run->add_option("--plugins", runPlugIns,
+                  "the plug-ins folder (default: plugins/ beside quillmark)");
+
   std::string demoSample;
   auto* demo = app.add_subcommand(
       "demo", "Tick the figures column of the sample through the plug-in and list the marks");
@@ -42,6 +55,13 @@ int main(int argc, char** argv) {
   if (*marks) return cli::runMarks(marksFile, marksJson, std::cout, std::cerr);
   if (*sample) return cli::runSample(sampleOut, std::cerr);
   if (*ledger) return cli::runLedger(ledgerOut, ledgerPages, std::cerr);
+  if (*run) {
+    cli::RunRequest request{
+        runDocument, runScriptFile, std::nullopt,
+        runPlugIns.empty() ? cli::defaultPlugInsFolder() : std::filesystem::path(runPlugIns)};
+    if (!runOutput.empty()) request.output = runOutput;
+    return cli::runScript(request, std::cout, std::cerr);
+  }
   if (*demo) return cli::runDemo(demoSample, std::cout, std::cerr);
   return 2;
 }

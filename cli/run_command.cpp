@@ -1,0 +1,86 @@
+// `quillmark run`: a session script on a document, with the plug-in loaded from the plug-ins
+// folder through its handshake, as the host loads it at start-up.
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+#include "commands.h"
+#include "script/runner.h"
+#include "script/script.h"
+#include "sdk/host_error.h"
+#include "viewer/host.h"
+
+namespace cli {
+namespace {
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
+}
+
+}  // namespace
+
+std::filesystem::path defaultPlugInsFolder() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (error ? std::filesystem::current_path() : executable.parent_path()) / "plugins";
+}
+
+int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
+  const std::string name = request.script.string();
+  const auto source = readFile(request.script);
+  if (!source) {
+    err << "quillmark: cannot read the script " << name << '\n';
+    return 2;
+  }
+  const script::Script parsed = script::parse(*source);
+  if (!parsed.errors.empty()) {
+    script::reportSyntaxErrors(parsed, name, err);
+    return 2;
+  }
+  if (request.output && sameFile(*request.output, request.document)) {
+    err << "quillmark: -o " << request.output->string()
+        << " names the document itself; the document is written only by the script's save\n";
+    return 2;
+  }
+
+  viewer::Host host;
+  if (const auto reason = host.loadPlugIn(request.plugIns)) {
+    err << "quillmark: " << *reason << '\n';
+    return 2;
+  }
+  AVDoc doc = nullptr;
+  try {
+    doc = host.openDocument(request.document);
+  } catch (const HostError& error) {
+    err << "quillmark: " << error.what() << '\n';
+    return 2;
+  }
+  for (const auto& warning : host.warnings()) err << "quillmark: warning: " << warning << '\n';
+
+  if (!script::run(parsed, name, host, out, err)) return 1;
+  if (request.output) {
+    try {
+      host.saveAs(doc, *request.output);
+    } catch (const HostError& error) {
+      err << "quillmark: " << error.what() << '\n';
+      return 1;
+    }
+    out << "saved: " << request.output->string() << '\n';
+  }
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,205 @@
+#include "lexer.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace script::detail {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string describe(const Token& token) {
+  return token.quoted ? "the string " + quote(token.text) : quote(token.text);
+}
+
+}  // namespace
+
+std::vector<Token> tokenize(std::string_view line) {
+  std::vector<Token> tokens;
+  std::size_t at = 0;
+  while (true) {
+    while (at < line.size() && isBlank(line[at])) ++at;
+    if (at == line.size()) return tokens;
+    Token token{{}, line[at] == '"'};
+    if (token.quoted) {
+      ++at;
+      while (true) {
+        if (at == line.size()) throw LineError("the string has no closing \"");
+        const char c = line[at++];
+        if (c == '"') break;
+        if (c != '\\') {
+          token.text += c;
+          continue;
+        }
+        if (at == line.size()) throw LineError("the string has no closing \"");
+        const char escaped = line[at++];
+        switch (escaped) {
+          case '"':
+          case '\\':
+            token.text += escaped;
+            break;
+          case 'n':
+            token.text += '\n';
+            break;
+          default:
+            throw LineError(std::string("unknown escape \\") + escaped +
+                            " in a string (known: \\\" \\\\ \\n)");
+        }
+      }
+      if (at < line.size() && !isBlank(line[at])) {
+        throw LineError("a blank must follow the string " + quote(token.text));
+      }
+    } else {
+      const std::size_t start = at;
+      while (at < line.size() && !isBlank(line[at])) {
+        if (line[at] == '"') {
+          throw LineError("a string must stand apart: " +
+                          quote(std::string(line.substr(start, at - start))) + " runs into a \"");
+        }
+        ++at;
+      }
+      token.text = line.substr(start, at - start);
+    }
+    tokens.push_back(std::move(token));
+  }
+}
+
+bool isValidUtf8(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    int length = 0;
+    char32_t value = 0;
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      value = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (at + static_cast<std::size_t>(length) > text.size()) return false;
+    for (int i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
+      if ((next & 0xC0) != 0x80) return false;
+      value = (value << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past the last code point.
+    if ((length == 3 && value < 0x800) || (length == 4 && value < 0x10000) ||
+        (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+      return false;
+    }
+    at += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+const Token& Operands::take(std::string_view what) {
+  if (atEnd()) throw LineError(quote(command_) + " needs " + std::string(what));
+  return tokens_[next_++];
+}
+
+bool Operands::takeWord(std::string_view word) {
+  if (atEnd() || tokens_[next_].quoted || tokens_[next_].text != word) return false;
+  ++next_;
+  return true;
+}
+
+void Operands::expectWord(std::string_view word) {
+  const std::string wanted = quote(word);
+  const Token& token = take(wanted);
+  if (token.quoted || token.text != word) {
+    throw LineError("expected " + wanted + ", found " + describe(token));
+  }
+}
+
+std::string Operands::bareWord(std::string_view what) {
+  const Token& token = take(what);
+  if (token.quoted) {
+    throw LineError("expected " + std::string(what) + ", found " + describe(token));
+  }
+  return token.text;
+}
+
+std::string Operands::quoted(std::string_view what) {
+  const Token& token = take(what);
+  if (!token.quoted) {
+    throw LineError("expected " + std::string(what) + " in double quotes, found " +
+                    describe(token));
+  }
+  return token.text;
+}
+
+std::string Operands::nonEmptyQuoted(std::string_view what) {
+  std::string text = quoted(what);
+  if (text.empty()) throw LineError(std::string(what) + " is empty");
+  return text;
+}
+
+std::string Operands::wordOrQuoted(std::string_view what) {
+  const Token& token = take(what);
+  if (token.text.empty()) throw LineError(std::string(what) + " is empty");
+  return token.text;
+}
+
+int Operands::integer(std::string_view what, int least, int most) {
+  return wholeNumber(take(what), what, least, most);
+}
+
+int wholeNumber(const Token& token, std::string_view what, int least, int most) {
+  std::string_view digits = token.text;
+  int base = 10;
+  if (digits.starts_with("0x") || digits.starts_with("0X")) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  long long value = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (token.quoted || digits.empty() || error == std::errc::invalid_argument ||
+      end != digits.data() + digits.size()) {
+    throw LineError("expected " + std::string(what) + " as a whole number, found " +
+                    describe(token));
+  }
+  if (error == std::errc::result_out_of_range || value < least || value > most) {
+    throw LineError(std::string(what) + " must be from " + std::to_string(least) + " to " +
+                    std::to_string(most) + ", found " + token.text);
+  }
+  return static_cast<int>(value);
+}
+
+double Operands::number(std::string_view what, double magnitude) {
+  const Token& token = take(what);
+  double value = 0;
+  const char* first = token.text.data();
+  const char* last = first + token.text.size();
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+  if (token.quoted || token.text.empty() || error != std::errc{} || end != last ||
+      !std::isfinite(value)) {
+    throw LineError("expected " + std::string(what) + " as a number, found " + describe(token));
+  }
+  if (std::fabs(value) > magnitude) {
+    const auto bound = std::to_string(std::llround(magnitude));
+    throw LineError(std::string(what) + " must be from -" + bound + " to " + bound + ", found " +
+                    token.text);
+  }
+  return value;
+}
+
+void Operands::end() {
+  if (!atEnd()) {
+    throw LineError("unexpected " + describe(tokens_[next_]) + " after the " + quote(command_) +
+                    " command");
+  }
+}
+
+}  // namespace script::detail
