@@ -1,0 +1,233 @@
+#include "palettes/palette_kit.h"
+
+#include <cstdint>
+
+HBRUSH windowBackgroundBrush = nullptr;
+HBRUSH editBackgroundBrush = nullptr;
+HBRUSH listBackgroundBrush = nullptr;
+HFONT interfaceFont = nullptr;
+HFONT boldInterfaceFont = nullptr;
+HFONT fixedPitchFont = nullptr;
+HFONT displayFont = nullptr;
+
+namespace {
+
+constexpr const char* kOldProcProperty = "WPOldProc";
+
+// The calculator's display and tape, and the About box's bold line.
+constexpr int kDisplayId = 1001;
+constexpr int kTapeId = 1002;
+constexpr int kAboutBoldLineId = 1331;
+
+HFONT MakeFont(int characterHeight, int weight, DWORD pitchAndFamily, const char* face) {
+  return CreateFont(-characterHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, pitchAndFamily,
+                    face);
+}
+
+template <typename Object>
+void DeleteShared(Object& object) {
+  if (object == nullptr) return;
+  DeleteObject(object);
+  object = nullptr;
+}
+
+struct ButtonScheme {
+  COLORREF fill;
+  COLORREF border;
+  COLORREF text;
+};
+
+constexpr ButtonScheme kRedScheme{RGB(181, 36, 23), RGB(140, 24, 16), kLightText};
+constexpr ButtonScheme kBlueScheme{RGB(31, 77, 122), RGB(22, 56, 90), kLightText};
+constexpr ButtonScheme kDarkScheme{RGB(36, 42, 48), RGB(24, 28, 32), kLightText};
+constexpr ButtonScheme kWhiteScheme{RGB(252, 250, 245), RGB(214, 207, 196), kDarkText};
+constexpr ButtonScheme kGreyScheme{RGB(232, 226, 216), RGB(214, 207, 196), kDarkText};
+
+// The main action of each window is blue; calculator operators red and digits dark; the tick and
+// stamp choices white; everything else grey.
+ButtonScheme SchemeOf(UINT id) {
+  if ((id >= 1021 && id <= 1025) || id == 1039) return kRedScheme;
+  switch (id) {
+    case 1050:
+    case 1203:
+    case 1214:
+    case 1224:
+    case 1232:
+    case 1233:
+    case 1241:
+    case 1283:
+    case 1340:
+    case 1345:
+      return kBlueScheme;
+    default:
+      break;
+  }
+  if (id >= 1010 && id <= 1020) return kDarkScheme;
+  if ((id >= 1100 && id <= 1163) || (id >= 1250 && id <= 1281)) return kWhiteScheme;
+  return kGreyScheme;
+}
+
+COLORREF Darkened(COLORREF colour) {
+  return RGB(static_cast<std::uint8_t>(GetRValue(colour) * 4 / 5),
+             static_cast<std::uint8_t>(GetGValue(colour) * 4 / 5),
+             static_cast<std::uint8_t>(GetBValue(colour) * 4 / 5));
+}
+
+HFONT FontForControl(LONG_PTR id) {
+  switch (id) {
+    case kDisplayId:
+      return displayFont;
+    case kTapeId:
+      return fixedPitchFont;
+    case kAboutBoldLineId:
+      return boldInterfaceFont;
+    default:
+      return interfaceFont;
+  }
+}
+
+LRESULT ColourEditOrList(UINT message, HDC dc, HWND control) {
+  EnsurePaletteResources();
+  SetBkMode(dc, OPAQUE);
+  if (message == WM_CTLCOLORLISTBOX && GetWindowLongPtr(control, GWLP_ID) == kTapeId) {
+    SetTextColor(dc, RGB(181, 36, 23));
+    SetBkColor(dc, kListBackground);
+    const HBRUSH brush = listBackgroundBrush != nullptr ? listBackgroundBrush : editBackgroundBrush;
+    return reinterpret_cast<LRESULT>(brush);
+  }
+  SetTextColor(dc, kDarkText);
+  SetBkColor(dc, kEditBackground);
+  return reinterpret_cast<LRESULT>(editBackgroundBrush);
+}
+
+// Labels, status lines, read-only edits, check boxes and radio buttons sit on the background.
+LRESULT ColourOnBackground(HDC dc) {
+  EnsurePaletteResources();
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kDarkText);
+  SetBkColor(dc, kWindowBackground);
+  return reinterpret_cast<LRESULT>(windowBackgroundBrush);
+}
+
+WNDPROC OldProcOf(HWND child) {
+  return reinterpret_cast<WNDPROC>(reinterpret_cast<LONG_PTR>(GetProp(child, kOldProcProperty)));
+}
+
+LRESULT ForwardKeysProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
+  const WNDPROC oldProc = OldProcOf(child);
+  if (message == WM_KEYDOWN) {
+    if (const HWND parent = GetParent(child)) SendMessage(parent, message, wParam, lParam);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) RemoveProp(child, kOldProcProperty);
+  if (oldProc == nullptr) return DefWindowProc(child, message, wParam, lParam);
+  return CallWindowProc(oldProc, child, message, wParam, lParam);
+}
+
+}  // namespace
+
+void EnsurePaletteResources() {
+  if (windowBackgroundBrush != nullptr) return;
+  windowBackgroundBrush = CreateSolidBrush(kWindowBackground);
+  editBackgroundBrush = CreateSolidBrush(kEditBackground);
+  listBackgroundBrush = CreateSolidBrush(kListBackground);
+  interfaceFont = MakeFont(13, FW_NORMAL, DEFAULT_PITCH | FF_DONTCARE, "Segoe UI");
+  boldInterfaceFont = MakeFont(13, FW_SEMIBOLD, DEFAULT_PITCH | FF_DONTCARE, "Segoe UI");
+  fixedPitchFont = MakeFont(13, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Consolas");
+  displayFont = MakeFont(22, FW_SEMIBOLD, FIXED_PITCH | FF_MODERN, "Consolas");
+}
+
+void DeletePaletteResources() {
+  DeleteShared(interfaceFont);
+  DeleteShared(boldInterfaceFont);
+  DeleteShared(fixedPitchFont);
+  DeleteShared(displayFont);
+  DeleteShared(windowBackgroundBrush);
+  DeleteShared(editBackgroundBrush);
+  DeleteShared(listBackgroundBrush);
+}
+
+BOOL ApplyPaletteFonts(HWND child, LPARAM /*unused*/) {
+  if (const HFONT font = FontForControl(GetWindowLongPtr(child, GWLP_ID))) {
+    SendMessage(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), MAKELPARAM(TRUE, 0));
+  }
+  return TRUE;
+}
+
+void DrawPaletteButton(const DRAWITEMSTRUCT* item) {
+  if (item == nullptr || item->CtlType != ODT_BUTTON) return;
+  EnsurePaletteResources();
+  const ButtonScheme scheme = SchemeOf(item->CtlID);
+  const bool pressed = (item->itemState & ODS_SELECTED) != 0;
+  const HDC dc = item->hDC;
+  const RECT& rect = item->rcItem;
+
+  const HBRUSH fill = CreateSolidBrush(pressed ? Darkened(scheme.fill) : scheme.fill);
+  const HPEN border = CreatePen(PS_SOLID, 1, scheme.border);
+  const HGDIOBJ oldBrush = SelectObject(dc, fill);
+  const HGDIOBJ oldPen = SelectObject(dc, border);
+  Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(fill);
+  DeleteObject(border);
+
+  char text[63];
+  GetWindowText(item->hwndItem, text, sizeof text);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, scheme.text);
+  const HGDIOBJ font = boldInterfaceFont != nullptr ? static_cast<HGDIOBJ>(boldInterfaceFont)
+                                                    : GetStockObject(DEFAULT_GUI_FONT);
+  const HGDIOBJ oldFont = SelectObject(dc, font);
+  // A pressed button's text sinks with it.
+  RECT textRect = rect;
+  if (pressed) {
+    textRect.left += 1;
+    textRect.right += 1;
+    textRect.top += 1;
+    textRect.bottom += 1;
+  }
+  DrawText(dc, text, -1, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(dc, oldFont);
+
+  if ((item->itemState & ODS_FOCUS) != 0) {
+    const RECT focus{rect.left + 3, rect.top + 3, rect.right - 3, rect.bottom - 3};
+    DrawFocusRect(dc, &focus);
+  }
+}
+
+bool HandlePaletteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                          LRESULT* result) {
+  const HDC dc = reinterpret_cast<HDC>(wParam);
+  switch (message) {
+    case WM_ERASEBKGND: {
+      EnsurePaletteResources();
+      RECT client{};
+      GetClientRect(window, &client);
+      FillRect(dc, &client, windowBackgroundBrush);
+      *result = 1;
+      return true;
+    }
+    case WM_DRAWITEM:
+      DrawPaletteButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      *result = TRUE;
+      return true;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      *result = ColourEditOrList(message, dc, reinterpret_cast<HWND>(lParam));
+      return true;
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+      *result = ColourOnBackground(dc);
+      return true;
+    default:
+      return false;
+  }
+}
+
+BOOL ForwardKeysToParent(HWND child, LPARAM /*unused*/) {
+  SetProp(child, kOldProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtr(child, GWLP_WNDPROC)));
+  SetWindowLongPtr(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ForwardKeysProc));
+  return TRUE;
+}
