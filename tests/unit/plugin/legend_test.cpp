@@ -1,0 +1,284 @@
+// The tickmark legend as printed onto the page the active document shows, read back from the
+// saved file, and its failure paths.
+#include "marks/legend.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fault_injection.h"
+#include "marks/tickmarks.h"
+#include "marks/used_marks.h"
+#include "plugin_fixture.h"
+#include "samples/samples.h"
+#include "tools/tool_state.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kPrinted = "Tickmark legend printed to the current page.";
+constexpr const char* kDarkInk = "0.110 0.140 0.190";
+// The cropped page's box: the legend is placed from its left and bottom edges.
+constexpr double kLeft = samples::kWorkpaperCropBox.x0;
+constexpr double kBottom = samples::kWorkpaperCropBox.y0;
+
+struct ExpectedLine {
+  std::string text;
+  std::string code;  // empty: no WPCode
+  std::vector<double> rect;
+};
+
+ExpectedLine Heading(double y) {
+  return {"TICKMARK LEGEND", "", {kLeft + 36, y, kLeft + 256, y + 14}};
+}
+
+ExpectedLine Entry(double y, int i, std::string text, std::string code) {
+  return {std::move(text),
+          std::move(code),
+          {kLeft + 36, y - 12.0 * (i + 1), kLeft + 276, y - 12.0 * i}};
+}
+
+class LegendTest : public PlugInTest {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    OpenSampleAndLoad();
+  }
+
+  // Ticks placed by clicking the ledger page with the tickmark tool armed.
+  void PlaceTicks(std::initializer_list<int> catalogueRows) {
+    toolState = ToolState::Tickmark;
+    AVDevCoord y = 100;
+    for (int row : catalogueRows) {
+      selectedTick = row;
+      ASSERT_TRUE(host_->click(View(), 100, y));
+      y = static_cast<AVDevCoord>(y + 20);
+    }
+    toolState = ToolState::None;
+  }
+
+  void ExpectLines(const json& annots, const std::vector<ExpectedLine>& lines) {
+    ASSERT_EQ(annots.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const json& annot = annots.at(i);
+      const ExpectedLine& line = lines[i];
+      SCOPED_TRACE("line " + line.text);
+      const bool heading = i == 0;
+      EXPECT_EQ(annot.at("Subtype"), "/FreeText");
+      const std::vector<double> rect = annot.at("Rect");
+      ASSERT_EQ(rect.size(), 4u);
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(rect[k], line.rect[k], 1e-3) << k;
+      EXPECT_EQ(annot.at("Contents"), line.text);
+      EXPECT_EQ(annot.at("Subj"), "Legend");
+      EXPECT_EQ(annot.at("WPKind"), "/Legend");
+      EXPECT_EQ(annot.at("Zentrel"), true);
+      EXPECT_TRUE(std::regex_match(annot.at("NM").get<std::string>(),
+                                   std::regex("WP_Legend_[0-9]+_[0-9]+")));
+      if (line.code.empty()) {
+        EXPECT_FALSE(annot.contains("WPCode"));
+      } else {
+        EXPECT_EQ(annot.at("WPCode"), line.code);
+      }
+      const int fontSize = heading ? 8 : 7;
+      EXPECT_EQ(annot.at("DA"),
+                std::string(kDarkInk) + " rg /Helv " + std::to_string(fontSize) + " Tf");
+      const json& form = annot.at("AP").at("N");
+      EXPECT_EQ(form.at("data"), "q BT /Helv " + std::to_string(fontSize) + " Tf " + kDarkInk +
+                                     " rg 2 3 Td (" + line.text + ") Tj ET Q");
+      EXPECT_EQ(form.at("dict").at("BBox"),
+                heading ? json::array({0, 0, 220, 14}) : json::array({0, 0, 240, 12}));
+    }
+  }
+
+  // The annotations the legend added after the `before` that were on the page.
+  static json Added(const json& dump, int pageNum, std::size_t before) {
+    const json& annots = Annots(dump, pageNum);
+    return json(
+        std::vector<json>(annots.begin() + static_cast<std::ptrdiff_t>(before), annots.end()));
+  }
+};
+
+TEST_F(LegendTest, ListsEachCodeOnceInOrderOfFirstUseUnderTheHeading) {
+  PlaceTicks({3, 0, 3});             // TB, F, TB
+  RecordUsedMark("DRAFT", "Draft");  // as a stamp records its code
+  host_->showPage(View(), kSample.cropped);
+
+  PrintTickmarkLegend();
+  EXPECT_EQ(host_->alerts(), std::vector<std::string>{kPrinted});
+  EXPECT_EQ(usedMarkList.count, 3);
+  EXPECT_EQ(host_->pagesHeld(), 0);
+  EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+
+  const json dump = SaveAndDump();
+  EXPECT_EQ(Annots(dump, kSample.ledger).size(), 3u);  // the ticks, where they were placed
+  const double y = kBottom + 140;
+  // Codes are padded to four characters; a longer one is followed by the two blanks alone.
+  ExpectLines(Added(dump, kSample.cropped, 0),
+              {Heading(y), Entry(y, 0, "TB    Traced to trial balance", "TB"),
+               Entry(y, 1, "F     Footed", "F"), Entry(y, 2, "DRAFT  Draft", "DRAFT")});
+}
+
+TEST_F(LegendTest, ALongLegendIsRaisedJustEnoughToStayOnThePage) {
+  struct Case {
+    int entries;
+    double headingBottom;  // above the box's bottom
+  };
+  for (const Case c : {Case{11, 140}, Case{12, 152}, Case{48, 8 + 12 * 48}}) {
+    SCOPED_TRACE(std::to_string(c.entries) + " entries");
+    Restart();
+    OpenSampleAndLoad();
+    std::vector<ExpectedLine> lines;
+    const double y = kBottom + c.headingBottom;
+    lines.push_back(Heading(y));
+    for (int i = 0; i < c.entries; ++i) {
+      const std::string code = "K" + std::to_string(i);
+      RecordUsedMark(code.c_str(), "Meaning");
+      lines.push_back(Entry(
+          y, i, code + std::string(4 - std::min<std::size_t>(code.size(), 4), ' ') + "  Meaning",
+          code));
+    }
+    host_->showPage(View(), kSample.cropped);
+    PrintTickmarkLegend();
+    ASSERT_EQ(host_->alerts(), std::vector<std::string>{kPrinted});
+    ExpectLines(Added(SaveAndDump(), kSample.cropped, 0), lines);
+    EXPECT_NEAR(lines.back().rect[1], c.entries <= 11 ? y - 12 * c.entries : kBottom + 8, 1e-9);
+  }
+}
+
+TEST_F(LegendTest, PrintedTwiceTheSecondBlockLiesOverTheFirstAndTheListStays) {
+  PlaceTicks({0});
+  PrintTickmarkLegend();
+  PrintTickmarkLegend();
+  EXPECT_EQ(host_->alerts(), (std::vector<std::string>{kPrinted, kPrinted}));
+  EXPECT_EQ(usedMarkList.count, 1);
+  const json annots = Annots(SaveAndDump(), kSample.ledger);
+  ASSERT_EQ(annots.size(), 5u);  // the tick and two blocks of two lines
+  EXPECT_EQ(annots.at(1).at("Rect"), annots.at(3).at("Rect"));
+  EXPECT_EQ(annots.at(2).at("Rect"), annots.at(4).at("Rect"));
+}
+
+TEST_F(LegendTest, WithNothingPlacedItSaysSoAndWritesNothing) {
+  PrintTickmarkLegend();
+  EXPECT_EQ(host_->alerts(),
+            std::vector<std::string>{
+                "No tickmarks have been placed yet. Place marks first, then print the legend."});
+  EXPECT_EQ(AnnotCount(kSample.ledger), 0);
+  EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+}
+
+TEST_F(LegendTest, WithNoDocumentOpenItSaysSo) {
+  RecordUsedMark("F", "Footed");
+  host_->closeDocument(doc_);
+  doc_ = nullptr;
+  PrintTickmarkLegend();
+  EXPECT_EQ(host_->alerts(), std::vector<std::string>{"No document is open."});
+  EXPECT_EQ(host_->pagesHeld(), 0);
+  EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+}
+
+// The host answers that the Nth annotation created is not valid.
+struct InvalidNthAnnot {
+  static inline PDModelTable table{};
+  static inline int calls = 0;
+  static inline int invalidOn = 0;
+  static ASBool IsValid(PDAnnot annot) {
+    if (++calls == invalidOn) return false;
+    return viewer::Host::pdModelTable().PDAnnotIsValid(annot);
+  }
+};
+
+TEST_F(LegendTest, ALineTheHostRefusesIsLeftOutAndTheNextStillMovesDown) {
+  Restart();
+  InvalidNthAnnot::table = viewer::Host::pdModelTable();
+  InvalidNthAnnot::table.PDAnnotIsValid = &InvalidNthAnnot::IsValid;
+  InvalidNthAnnot::calls = 0;
+  InvalidNthAnnot::invalidOn = 3;  // the heading, "F", then "T" is refused
+  host_->offerTable(kPDModelHFTName, kOfferedVersion, &InvalidNthAnnot::table);
+  OpenSampleAndLoad();
+  for (const char* code : {"F", "T", "TB"}) RecordUsedMark(code, code);
+  host_->showPage(View(), kSample.cropped);
+
+  PrintTickmarkLegend();
+  EXPECT_EQ(host_->alerts(), std::vector<std::string>{kPrinted});
+  const double y = kBottom + 140;
+  ExpectLines(Added(SaveAndDump(), kSample.cropped, 0),
+              {Heading(y), Entry(y, 0, "F     F", "F"), Entry(y, 2, "TB    TB", "TB")});
+}
+
+struct NoPage {
+  static inline PDModelTable table{};
+  static PDPage Acquire(PDDoc, std::int32_t) { return nullptr; }
+};
+
+TEST_F(LegendTest, APageThatCannotBeHadEndsItSilently) {
+  Restart();
+  NoPage::table = viewer::Host::pdModelTable();
+  NoPage::table.PDDocAcquirePage = &NoPage::Acquire;
+  host_->offerTable(kPDModelHFTName, kOfferedVersion, &NoPage::table);
+  OpenSampleAndLoad();
+  RecordUsedMark("F", "Footed");
+  PrintTickmarkLegend();
+  EXPECT_TRUE(host_->alerts().empty());
+  EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+}
+
+class LegendFaultTest : public PlugInTest, public ::testing::WithParamInterface<FaultyEntry> {
+ protected:
+  void Prepare() {
+    Restart();
+    GetParam().offer(*host_);
+    OpenSampleAndLoad();
+    RecordUsedMark("TB", "Traced to trial balance");
+    RecordUsedMark("F", "Footed");
+  }
+};
+
+TEST_P(LegendFaultTest, EachCallRaisingIsReportedAndReleasesThePage) {
+  const FaultyEntry& entry = GetParam();
+  Prepare();
+  entry.arm(0);
+  PrintTickmarkLegend();
+  const int calls = *entry.calls;
+  ASSERT_GT(calls, 0) << "printing the legend does not call " << entry.name;
+  const int fullBlock = AnnotCount(kSample.ledger);
+  ASSERT_EQ(fullBlock, 3);
+
+  for (int nth = 1; nth <= calls; ++nth) {
+    SCOPED_TRACE(std::string(entry.name) + " raising on call " + std::to_string(nth));
+    Prepare();
+    entry.arm(nth);
+    PrintTickmarkLegend();
+    entry.arm(0);
+    EXPECT_EQ(host_->alerts(), std::vector<std::string>{"Failed to print legend."});
+    EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+    EXPECT_EQ(host_->pagesHeld(), 0);
+    EXPECT_LE(AnnotCount(kSample.ledger), fullBlock);  // lines already added stay
+    EXPECT_EQ(usedMarkList.count, 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachHostCall, LegendFaultTest,
+    ::testing::Values(
+        Faulty<&AcroViewTable::AVAppGetActiveDoc>("AVAppGetActiveDoc"),
+        Faulty<&AcroViewTable::AVDocGetPageView>("AVDocGetPageView"),
+        Faulty<&AcroViewTable::AVDocGetPDDoc>("AVDocGetPDDoc"),
+        Faulty<&AcroViewTable::AVPageViewGetPageNum>("AVPageViewGetPageNum"),
+        Faulty<&PDModelTable::PDDocAcquirePage>("PDDocAcquirePage"),
+        Faulty<&PDModelTable::PDPageGetCropBox>("PDPageGetCropBox"),
+        Faulty<&CoreTable::ASAtomFromString>("ASAtomFromString"),
+        Faulty<&PDModelTable::PDPageCreateAnnot>("PDPageCreateAnnot"),
+        Faulty<&PDModelTable::PDAnnotIsValid>("PDAnnotIsValid"),
+        Faulty<&PDModelTable::PDAnnotGetCosObj>("PDAnnotGetCosObj"),
+        Faulty<&CosTable::CosDictPut>("CosDictPut"),
+        Faulty<&CosTable::CosNewStream>("CosNewStream"),
+        Faulty<&PDModelTable::PDPageAddAnnot>("PDPageAddAnnot"),
+        Faulty<&PDModelTable::PDPageNotifyContentsDidChange>("PDPageNotifyContentsDidChange"),
+        Faulty<&AcroViewTable::AVPageViewDrawNow>("AVPageViewDrawNow")),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
