@@ -197,8 +197,9 @@ double Operands::number(std::string_view what, double magnitude) {
 
 void Operands::end() {
   if (!atEnd()) {
-    throw LineError("unexpected " + describe(tokens_[next_]) + " after the " + quote(command_) +
-                    " command");
+    const Token& extra = tokens_[next_];
+    throw LineError("unexpected " + std::string(extra.quoted ? "string " : "") + quote(extra.text) +
+                    " after the " + quote(command_) + " command");
   }
 }
 

@@ -15,77 +15,102 @@ namespace script {
 
 struct ShowPage {
   int page;  // from 1
+  bool operator==(const ShowPage&) const = default;
 };
 struct SetZoom {
   int percent;
+  bool operator==(const SetZoom&) const = default;
 };
 struct Click {
   bool right;
   int x, y;  // device pixels of the page view
+  bool operator==(const Click&) const = default;
 };
 struct ClickAt {
   bool right;
   double h, v;  // page points
+  bool operator==(const ClickAt&) const = default;
 };
 struct Drag {
   int x1, y1, x2, y2;
+  bool operator==(const Drag&) const = default;
 };
 struct ChooseMenuItem {
   std::string title;
+  bool operator==(const ChooseMenuItem&) const = default;
 };
 struct PressToolButton {
   std::string helpText;
+  bool operator==(const PressToolButton&) const = default;
 };
 struct PressControl {
   int id;
   std::string window;
+  bool operator==(const PressControl&) const = default;
 };
 struct TypeText {
   int id;
   std::string text;
   std::string window;
+  bool operator==(const TypeText&) const = default;
 };
 struct PressKey {
   int virtualKey;
   bool shift;
   std::string window;
+  bool operator==(const PressKey&) const = default;
 };
 struct CloseWindow {
   std::string window;
+  bool operator==(const CloseWindow&) const = default;
 };
 struct AnswerConfirm {
   bool yes;
+  bool operator==(const AnswerConfirm&) const = default;
 };
 struct AnswerSaveAs {
   std::optional<std::string> path;  // none: cancel
+  bool operator==(const AnswerSaveAs&) const = default;
 };
-struct Save {};
-struct PrintWindows {};
+struct Save {
+  bool operator==(const Save&) const = default;
+};
+struct PrintWindows {
+  bool operator==(const PrintWindows&) const = default;
+};
 
 struct ExpectAlert {
   std::string text;
+  bool operator==(const ExpectAlert&) const = default;
 };
-struct ExpectNoAlert {};
+struct ExpectNoAlert {
+  bool operator==(const ExpectNoAlert&) const = default;
+};
 struct ExpectText {
   int id;
   std::string text;
   std::string window;
+  bool operator==(const ExpectText&) const = default;
 };
 struct ExpectChecked {
   int id;
   bool checked;
   std::string window;
+  bool operator==(const ExpectChecked&) const = default;
 };
 struct ExpectWindow {
   std::string window;
   bool present;
+  bool operator==(const ExpectWindow&) const = default;
 };
 struct ExpectCursor {
   viewer::PageCursor cursor;
+  bool operator==(const ExpectCursor&) const = default;
 };
 struct ExpectMenuItem {
   std::string title;
   bool enabled;
+  bool operator==(const ExpectMenuItem&) const = default;
 };
 
 using Action =
@@ -97,11 +122,13 @@ using Action =
 struct Command {
   int line;  // from 1
   Action action;
+  bool operator==(const Command&) const = default;
 };
 
 struct SyntaxError {
   int line;
   std::string message;
+  bool operator==(const SyntaxError&) const = default;
 };
 
 struct Script {
