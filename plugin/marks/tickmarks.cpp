@@ -6,6 +6,7 @@
 #include "annotations/mark_writer.h"
 #include "host/host_tables.h"
 #include "marks/used_marks.h"
+#include "palettes/tickmark_palette.h"
 #include "sdk/host_error.h"
 
 const TickmarkEntry TickmarkCatalogue[kTickmarkCount] = {
@@ -138,6 +139,7 @@ void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoi
 
     gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
     RecordUsedMark(tick.code, tick.meaning);
+    RefreshTickmarkStatus();
   }
   gPDModel->PDPageNotifyContentsDidChange(page);
   gAcroView->AVPageViewDrawNow(view);

@@ -1,5 +1,7 @@
 #include "tools/tool_state.h"
 
+#include "palettes/tickmark_palette.h"
+
 ToolState toolState = ToolState::None;
 
 void ToggleEraser() {
@@ -7,5 +9,5 @@ void ToggleEraser() {
   RefreshAllStatus();
 }
 
-// No palette with a status line is built into this version yet; each one adds its refresh here.
-void RefreshAllStatus() {}
+// Each palette with a status line adds its refresh here; a palette that is not open is skipped.
+void RefreshAllStatus() { RefreshTickmarkStatus(); }

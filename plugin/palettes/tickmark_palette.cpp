@@ -1,0 +1,212 @@
+#include "palettes/tickmark_palette.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "host/host_tables.h"
+#include "marks/legend.h"
+#include "marks/tickmarks.h"
+#include "palettes/palette_kit.h"
+#include "sdk/winsys.h"
+#include "tools/tool_state.h"
+
+namespace {
+
+constexpr const char* kClassName = "WorkQuillmarkPalette";
+
+constexpr int kFirstTickId = 1100;
+constexpr int kRedId = 1200;
+constexpr int kBlueId = 1201;
+constexpr int kBlackId = 1202;
+constexpr int kPrintLegendId = 1203;
+constexpr int kCloseId = 1204;
+constexpr int kStatusId = 1205;
+constexpr int kCancelToolId = 1206;
+constexpr int kCustomCodeId = 1230;
+constexpr int kCustomMeaningId = 1231;
+constexpr int kUseId = 1232;
+
+HWND paletteWindow = nullptr;
+bool classRegistered = false;
+
+struct ControlRow {
+  const char* className;
+  const char* text;
+  int id;  // 0: not addressed
+  int x, y, width, height;
+  DWORD style;
+};
+
+HWND AddControl(HWND window, const ControlRow& row) {
+  return CreateWindowEx(0, row.className, row.text, WS_CHILD | WS_VISIBLE | row.style, row.x, row.y,
+                        row.width, row.height, window,
+                        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(row.id)),
+                        GetModuleHandle(nullptr), nullptr);
+}
+
+void AddControls(HWND window) {
+  AddControl(window, {"STATIC", "Select a mark, then click the PDF page.", 0, 12, 10, 350, 18, 0});
+  // Six to a row, in catalogue order.
+  for (int i = 0; i < kTickmarkCount; ++i) {
+    AddControl(window, {"BUTTON", TickmarkCatalogue[i].code, kFirstTickId + i, 12 + 58 * (i % 6),
+                        34 + 32 * (i / 6), 52, 26, BS_OWNERDRAW});
+  }
+  const ControlRow rows[] = {
+      {"BUTTON", "Red", kRedId, 12, 170, 60, 22, BS_AUTORADIOBUTTON | WS_GROUP},
+      {"BUTTON", "Blue", kBlueId, 78, 170, 60, 22, BS_AUTORADIOBUTTON},
+      {"BUTTON", "Black", kBlackId, 144, 170, 64, 22, BS_AUTORADIOBUTTON},
+      {"STATIC", "Custom code", 0, 12, 201, 80, 16, 0},
+      {"EDIT", customCode, kCustomCodeId, 96, 198, 56, 22,
+       WS_BORDER | ES_AUTOHSCROLL | ES_UPPERCASE},
+      {"EDIT", customMeaning, kCustomMeaningId, 158, 198, 130, 22, WS_BORDER | ES_AUTOHSCROLL},
+      {"BUTTON", "Use", kUseId, 294, 198, 56, 22, BS_OWNERDRAW},
+      {"BUTTON", "Print Legend", kPrintLegendId, 12, 230, 100, 26, BS_OWNERDRAW},
+      {"BUTTON", "Cancel Tool", kCancelToolId, 120, 230, 100, 26, BS_OWNERDRAW},
+      {"BUTTON", "Close", kCloseId, 228, 230, 80, 26, BS_OWNERDRAW},
+      {"STATIC", "", kStatusId, 12, 266, 350, 48, 0},
+  };
+  for (const ControlRow& row : rows) AddControl(window, row);
+
+  // Any colour value other than the three is drawn red.
+  const int colour = static_cast<int>(tickColour);
+  CheckDlgButton(window, colour >= 0 && colour <= 2 ? kRedId + colour : kRedId, BST_CHECKED);
+}
+
+// Reads the custom fields and arms the custom tick, unless no code was typed.
+void UseCustomTick(HWND window) {
+  GetDlgItemText(window, kCustomCodeId, customCode, sizeof customCode);
+  GetDlgItemText(window, kCustomMeaningId, customMeaning, sizeof customMeaning);
+  if (customCode[0] == '\0') {
+    gAcroView->AVAlertNote("Enter a custom tick code first (e.g. FX).");
+    return;
+  }
+  useCustomTick = true;
+  toolState = ToolState::Tickmark;
+  RefreshTickmarkStatus();
+}
+
+// False for a command the palette does not know.
+bool RunCommand(HWND window, int id) {
+  if (id >= kFirstTickId && id < kFirstTickId + kTickmarkCount) {
+    useCustomTick = false;
+    selectedTick = id - kFirstTickId;
+    toolState = ToolState::Tickmark;
+    RefreshTickmarkStatus();
+    return true;
+  }
+  switch (id) {
+    case kRedId:
+    case kBlueId:
+    case kBlackId:
+      // Choosing a colour neither arms nor disarms.
+      tickColour = static_cast<TickColour>(id - kRedId);
+      RefreshTickmarkStatus();
+      return true;
+    case kPrintLegendId:
+      PrintTickmarkLegend();
+      return true;
+    case kCancelToolId:
+      toolState = ToolState::None;
+      RefreshAllStatus();
+      return true;
+    case kUseId:
+      UseCustomTick(window);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Closing disarms the tickmark tool only; another palette's tool stays armed.
+void Close(HWND window) {
+  if (toolState == ToolState::Tickmark) toolState = ToolState::None;
+  DestroyWindow(window);
+  paletteWindow = nullptr;
+}
+
+LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (HandlePaletteMessage(window, message, wParam, lParam, &result)) return result;
+  switch (message) {
+    case WM_CLOSE:
+      Close(window);
+      return 0;
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id == kCloseId) {
+        Close(window);
+        return 0;
+      }
+      if (RunCommand(window, id)) return 0;
+      break;
+    }
+    case WM_DESTROY:
+      // However the window goes, its handle is not used again.
+      if (window == paletteWindow) paletteWindow = nullptr;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+bool RegisterPaletteClass() {
+  if (classRegistered) return true;
+  WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = &PaletteProc;
+  windowClass.hInstance = GetModuleHandle(nullptr);
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = windowBackgroundBrush;
+  windowClass.lpszClassName = kClassName;
+  classRegistered = RegisterClass(&windowClass) != 0;
+  return classRegistered;
+}
+
+bool IsOpen() { return paletteWindow != nullptr && IsWindow(paletteWindow); }
+
+}  // namespace
+
+void OpenTickmarkPalette() {
+  if (IsOpen()) {
+    SetForegroundWindow(paletteWindow);
+    return;
+  }
+  EnsurePaletteResources();
+  if (!RegisterPaletteClass()) return;
+  const HWND window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName,
+                                     "Quillmark Tickmarks", WS_CAPTION | WS_SYSMENU, 540, 80, 380,
+                                     520, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+  if (window == nullptr) return;
+  paletteWindow = window;
+  AddControls(window);
+  RefreshTickmarkStatus();
+  EnsurePaletteResources();
+  EnumChildWindows(window, &ApplyPaletteFonts, 0);
+  ShowWindow(window, SW_SHOW);
+}
+
+void RefreshTickmarkStatus() {
+  if (!IsOpen()) return;
+  if (toolState != ToolState::Tickmark) {
+    SetDlgItemText(paletteWindow, kStatusId, "Select a tickmark, then click the PDF to place it.");
+    return;
+  }
+  const TickmarkEntry tick = CurrentTick();
+  char status[160];
+  // 0x97 is the em dash in the host's encoding.
+  std::snprintf(status, sizeof status,
+                "Armed: %s \x97 %s.  Click the page to place.  Right-click cancels.", tick.code,
+                tick.meaning);
+  SetDlgItemText(paletteWindow, kStatusId, status);
+}
+
+void DestroyTickmarkPalette() {
+  if (IsOpen()) DestroyWindow(paletteWindow);
+  paletteWindow = nullptr;
+}
+
+void UnregisterTickmarkPaletteClass() {
+  if (!classRegistered) return;
+  UnregisterClass(kClassName, GetModuleHandle(nullptr));
+  classRegistered = false;
+}
