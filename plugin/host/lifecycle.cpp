@@ -1,5 +1,7 @@
 #include "host/lifecycle.h"
 
+#include "host/commands.h"
+#include "host/startup_log.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "palettes/palette_kit.h"
@@ -8,7 +10,9 @@
 #include "tools/tool_state.h"
 
 ASBool InitPlugIn() {
+  InstallCommands();
   RegisterPageViewHandlers();
+  AppendStartupLog();
   return true;
 }
 
@@ -18,6 +22,7 @@ ASBool UnloadPlugIn() {
   // The module may be unloaded after this; a class left registered would keep a procedure
   // pointing into it.
   UnregisterTickmarkPaletteClass();
+  ForgetToolbarButtons();
   toolState = ToolState::None;
   DeletePaletteResources();
   return true;

@@ -12,6 +12,9 @@
 
 const SamplePages kSample{0, samples::kWorkpaperRotatedPage, samples::kWorkpaperCroppedPage};
 
+// Every load appends to the start-up log: in the build tree, never in the user's state folder.
+[[maybe_unused]] const int kLogInBuildTree = setenv("QUILLMARK_LOG", QM_TEST_LOG, 1);
+
 namespace {
 
 std::filesystem::path MakeTempFolder(const char* prefix) {
