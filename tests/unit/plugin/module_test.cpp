@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "plugin_fixture.h"
+#include "winsys/drawing.h"
+#include "winsys/input.h"
+#include "winsys/system.h"
 
 namespace {
 
@@ -25,6 +28,32 @@ TEST_F(ModuleTest, LoadsFromThePlugInsFolderAndHooksThePageViews) {
   host_->unloadPlugIns();
   EXPECT_TRUE(host_->plugIns().empty());
   EXPECT_TRUE(host_->alerts().empty());
+}
+
+// A user's whole path with the module the host loads: the menu opens the palette, a tick button
+// arms the tool, clicks place ticks, the legend prints, and unload leaves nothing behind.
+TEST_F(ModuleTest, ItsMenuPaletteAndLegendWorkAndUnloadLeavesNothing) {
+  const std::size_t gdiBefore = winsys::liveGdiObjectCount();
+  doc_ = host_->openDocument(SampleWorkpaperPath());
+  const auto folder = std::filesystem::path(BRENMOOR_MODULE).parent_path();
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE("load " + std::to_string(load + 1));
+    ASSERT_EQ(host_->loadPlugIn(folder), std::nullopt);
+    host_->chooseMenuItem("Tickmark Palette");
+    const auto windows = winsys::topLevelWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_TRUE(winsys::click(GetDlgItem(windows[0], 1103)));  // "TB"
+    EXPECT_TRUE(host_->click(View(), 100, 100));
+    EXPECT_TRUE(host_->click(View(), 100, 130));
+    ASSERT_TRUE(winsys::click(GetDlgItem(windows[0], 1203)));  // "Print Legend"
+    EXPECT_EQ(host_->alerts().back(), "Tickmark legend printed to the current page.");
+    EXPECT_EQ(AnnotCount(kSample.ledger), 4 * (load + 1));  // two ticks, heading, one line
+
+    host_->unloadPlugIns();
+    EXPECT_TRUE(winsys::topLevelWindows().empty());
+    EXPECT_EQ(winsys::liveGdiObjectCount(), gdiBefore);
+    EXPECT_FALSE(host_->click(View(), 100, 100));
+  }
 }
 
 }  // namespace
