@@ -36,21 +36,18 @@ void Execute(void* /*unused*/) {
 // take the click, and do nothing until the feature attaches its procedure here.
 void NotAttached(void* /*unused*/) {}
 
-constexpr AVExecuteProc kCommandProcedures[kCommandCount] = {
-    &NotAttached,                    // the calculator
-    &Execute<&OpenTickmarkPalette>,  //
-    &NotAttached,                    // the cross-reference palette
-    &NotAttached,                    // the sign-off palette
-    &NotAttached,                    // the review-note palette
-    &NotAttached,                    // the stamp palette
-    &NotAttached,                    // the highlighter palette
-    &Execute<&ToggleEraser>,         //
-    &NotAttached,                    // the redact palette
-    &Execute<&PrintTickmarkLegend>,  //
-    &NotAttached,                    // the sign-off summary
-    &NotAttached,                    // clearing all marks
-    &NotAttached,                    // the About box
-};
+AVExecuteProc ProcedureOf(Command command) {
+  switch (command) {
+    case kTickmarkPalette:
+      return &Execute<&OpenTickmarkPalette>;
+    case kEraser:
+      return &Execute<&ToggleEraser>;
+    case kLegend:
+      return &Execute<&PrintTickmarkLegend>;
+    default:
+      return &NotAttached;
+  }
+}
 
 struct MenuRow {
   const char* title;
@@ -101,7 +98,7 @@ AVToolButton toolbarButtons[kButtonCount] = {};
 
 void CreateCallbacks() {
   for (int i = 0; i < kCommandCount; ++i) {
-    commandCallbacks[i] = Callback(reinterpret_cast<ASProc>(kCommandProcedures[i]));
+    commandCallbacks[i] = Callback(reinterpret_cast<ASProc>(ProcedureOf(static_cast<Command>(i))));
   }
   alwaysEnabledCallback = Callback(reinterpret_cast<ASProc>(&AlwaysEnabled));
   enabledWithDocumentCallback = Callback(reinterpret_cast<ASProc>(&EnabledWithDocument));
