@@ -20,6 +20,5 @@ struct RunRequest {
 // The plug-ins folder beside the executable.
 std::filesystem::path defaultPlugInsFolder();
 int runScript(const RunRequest& request, std::ostream& out, std::ostream& err);
-int runDemo(const std::filesystem::path& sample, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

@@ -39,11 +39,6 @@ int main(int argc, char** argv) {
   run->add_option("--plugins", runPlugIns,
                   "the plug-ins folder (default: plugins/ beside quillmark)");
 
-  std::string demoSample;
-  auto* demo = app.add_subcommand(
-      "demo", "Tick the figures column of the sample through the plug-in and list the marks");
-  demo->add_option("SAMPLE", demoSample, "the sample workpaper")->required();
-
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -62,6 +57,5 @@ int main(int argc, char** argv) {
     if (!runOutput.empty()) request.output = runOutput;
     return cli::runScript(request, std::cout, std::cerr);
   }
-  if (*demo) return cli::runDemo(demoSample, std::cout, std::cerr);
   return 2;
 }

@@ -12,9 +12,8 @@ import unittest
 import pikepdf
 
 QUILLMARK = os.environ["QUILLMARK"]
-
-CATALOGUE = ["F", "CF", "T", "TB", "GL", "PY", "C", "V", "R", "E", "A", "NA", "OK", "?", "TBD",
-             "CK", "EX", "*", "#"]
+DEMO_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                           "demo.qms")
 
 
 def run(*args):
@@ -90,27 +89,45 @@ class BadInputTest(CliCase):
 
 
 class DemoTest(CliCase):
-    def test_demo_ticks_the_figures_column_and_leaves_the_sample_alone(self):
-        before = sha256(self.sample)
-        result = run("demo", self.sample)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(sha256(self.sample), before)
-        marked = self.path("sample-marked.pdf")
-        subprocess.run(["qpdf", "--check", marked], check=True, capture_output=True)
-        self.assertIn("19 marks", result.stdout)
+    """The README's main job: the bundled demo session on the sample, then the marks listed."""
 
-        listing = json.loads(run("marks", marked, "--json").stdout)["marks"]
-        self.assertEqual([m["code"] for m in listing], CATALOGUE)
-        self.assertTrue(all(m["page"] == 1 and m["kind"] == "Tickmark" and
-                            m["subtype"] == "FreeText" for m in listing))
-        # Down the column: each tick sits lower on the page than the one before.
-        tops = [m["rect"][3] for m in listing]
+    def test_demo_session_ticks_in_two_colours_with_a_custom_tick_and_the_legend(self):
+        before = sha256(self.sample)
+        marked = self.path("sample-marked.pdf")
+        env = dict(os.environ, QUILLMARK_LOG=self.path("Quillmark_Log.txt"))
+        result = subprocess.run([QUILLMARK, "run", self.sample, DEMO_SCRIPT, "-o", marked],
+                                capture_output=True, text=True, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "alert: Tickmark legend printed to the current page.\n"
+                                        "saved: %s\n" % marked)
+        self.assertEqual(sha256(self.sample), before)
+        subprocess.run(["qpdf", "--check", marked], check=True, capture_output=True)
+
+        listing = run("marks", marked)
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        self.assertIn("18 marks", listing.stdout)
+        marks = json.loads(run("marks", marked, "--json").stdout)["marks"]
+        self.assertTrue(all(m["page"] == 1 and m["subtype"] == "FreeText" for m in marks))
+        ticks = [m for m in marks if m["kind"] == "Tickmark"]
+        self.assertEqual([m["code"] for m in ticks],
+                         ["TB", "TB", "TB", "F", "F", "V", "V", "C", "CK", "CK", "FX"])
+        # Down the figures column: each tick sits lower on the page than the one before.
+        tops = [m["rect"][3] for m in ticks]
         self.assertEqual(tops, sorted(tops, reverse=True))
+        legend = [m["text"] for m in marks if m["kind"] == "Legend"]
+        self.assertEqual(legend, ["TICKMARK LEGEND", "TB    Traced to trial balance",
+                                  "F     Footed", "V     Vouched", "C     Confirmed",
+                                  "CK    Check / footing tick", "FX    Agreed to FX rate"])
 
         with pikepdf.open(marked) as pdf:
-            first = pdf.pages[0].obj.Annots[-19]
-            self.assertEqual(bytes(first.AP.N.read_bytes()),
-                             b"q BT /Helv 8 Tf 0.710 0.140 0.090 rg 1.4 3.4 Td (F) Tj ET Q")
+            annots = pdf.pages[0].obj.Annots
+            self.assertEqual(bytes(annots[0].AP.N.read_bytes()),
+                             b"q BT /Helv 8 Tf 0.710 0.140 0.090 rg 1.4 3.4 Td (TB) Tj ET Q")
+            self.assertEqual(bytes(annots[5].AP.N.read_bytes()),
+                             b"q BT /Helv 8 Tf 0.120 0.300 0.480 rg 1.4 3.4 Td (V) Tj ET Q")
+
+    def test_there_is_no_demo_command_any_more(self):
+        self.assertEqual(run("demo", self.sample).returncode, 2)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,6 @@ import pikepdf
 QUILLMARK = os.environ["QUILLMARK"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSIONS = os.path.join(HERE, "sessions")
-DEMO = os.path.join(HERE, "..", "..", "scripts", "demo.qms")
 
 RED = "0.710 0.140 0.090"
 BLUE = "0.120 0.300 0.480"
@@ -127,21 +126,6 @@ class TickmarkPathTest(SessionCase):
             self.assertTicks(marks[:2], [("F", RED, 300, 500), ("*", RED, 330, 500)])
             # The crop box is [36 72 540 720]: the block starts 36 in and 140 up from its corner.
             self.assertLegend(marks[2:], 72, 212, [("F", "Footed"), ("*", "See note")])
-
-
-class DemoTest(SessionCase):
-    def test_the_bundled_demo_ticks_in_two_colours_with_a_custom_tick_and_the_legend(self):
-        out = self.run_session(DEMO)
-        self.assertEqual(out, LEGEND_PRINTED + "saved: %s\n" % self.marked)
-        with pikepdf.open(self.marked) as pdf:
-            marks = own_marks(pdf.pages[0])
-            ticks = [m for m in marks if str(m.WPKind) == "/Tickmark"]
-            colours = {RED if RED in appearance(t) else BLUE for t in ticks}
-            self.assertEqual(colours, {RED, BLUE})
-            self.assertIn("FX", [str(t.WPCode) for t in ticks])
-            legend = [m for m in marks if str(m.WPKind) == "/Legend"]
-            self.assertEqual([str(m.Contents)[:4].strip() for m in legend[1:]],
-                             ["TB", "F", "V", "C", "CK", "FX"])
 
 
 if __name__ == "__main__":
