@@ -19,7 +19,7 @@ std::string hostTitle(HWND window) {
   return text;
 }
 
-// The control's kind, read the way the user sees the window.
+// The control's kind, read the way the user sees the window; only asked to explain a refusal.
 std::optional<winsys::ControlKind> kindOf(HWND control) {
   for (const auto& window : winsys::snapshot()) {
     for (const auto& child : window.children) {
@@ -55,10 +55,10 @@ Outcome type(TopLevel window, int id, std::string_view text) {
   if (!IsWindow(window.handle)) return Outcome::NoWindow;
   HWND control = GetDlgItem(window.handle, id);
   if (control == nullptr) return Outcome::NoControl;
-  if (kindOf(control) != winsys::ControlKind::Edit) return Outcome::NotAnEdit;
   const auto bytes = toHostText(text);
   if (!bytes) return Outcome::Unencodable;
-  return winsys::typeText(control, *bytes) ? Outcome::Done : Outcome::Refused;
+  if (winsys::typeText(control, *bytes)) return Outcome::Done;
+  return kindOf(control) == winsys::ControlKind::Edit ? Outcome::Refused : Outcome::NotAnEdit;
 }
 
 Outcome pressKey(TopLevel window, int virtualKey, bool shift) {
