@@ -1,5 +1,6 @@
 #include "host/lifecycle.h"
 
+#include "calculator/calculator_engine.h"
 #include "host/commands.h"
 #include "host/startup_log.h"
 #include "marks/tickmarks.h"
@@ -32,4 +33,5 @@ void ResetLoadedState() {
   toolState = ToolState::None;
   ResetTickSettings();
   ClearUsedMarks();
+  ResetCalculator();
 }
