@@ -125,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"1 +/- ln", "nan", "ln(-1) = nan"},
         SequenceCase{"4 1/x", "0.25", "1/x(4) = 0.25"},
         SequenceCase{"0 +/- 1/x", "0", "1/x(-0) = 0"}, SequenceCase{"45 tan", "1", "tan(45) = 1"},
+        // The angle is multiplied by pi before it is divided by 180; near a pole the other order
+        // gives another tangent.
+        SequenceCase{"810 tan", "429655160239049.9375", "tan(810) = 429655160239049.9375"},
         SequenceCase{"9 - 4 - 1 =", "4", "9 -; 4 -; 1; TOTAL = 4"},
         SequenceCase{"1 / 3 =", "0.3333333333", "1 /; 3; TOTAL = 0.3333333333"},
         SequenceCase{"2 x^y 0.5 =", "1.4142135624", "2 ^; 0.5; TOTAL = 1.4142135624"},
