@@ -44,7 +44,7 @@ class PdfBuilder {
   pdf_document* doc() const { return doc_.get(); }
 
   // Appends a page; answers its page object, owned by the document.
-  pdf_obj* addPage(const PageSpec& spec);
+  pdf_obj* addPage(const PageSpec& layout);
   // Writes the document to a temporary file beside `path` and renames it into place.
   void save(const std::filesystem::path& path, pdf_write_options options = plainOptions());
 

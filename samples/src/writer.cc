@@ -71,27 +71,27 @@ PdfBuilder::PdfBuilder()
   });
 }
 
-pdf_obj* PdfBuilder::addPage(const PageSpec& spec) {
+pdf_obj* PdfBuilder::addPage(const PageSpec& layout) {
   fz_context* ctx = ctx_.get();
   fz_buffer* contents = nullptr;
   run(ctx, "Cannot make a page's content", [&] {
     contents = fz_new_buffer_from_copied_data(
-        ctx, reinterpret_cast<const unsigned char*>(spec.content.data()), spec.content.size());
+        ctx, reinterpret_cast<const unsigned char*>(layout.content.data()), layout.content.size());
   });
   const Owned<fz_buffer, fz_drop_buffer> contentsOwner(contents, {ctx});
-  const Box& m = spec.mediaBox;
+  const Box& m = layout.mediaBox;
   pdf_obj* page = nullptr;
   run(ctx, "Cannot add a page", [&] {
     page = pdf_add_page(ctx, doc(),
                         fz_make_rect(static_cast<float>(m.x0), static_cast<float>(m.y0),
                                      static_cast<float>(m.x1), static_cast<float>(m.y1)),
-                        spec.rotate, resources_.get(), contents);
+                        layout.rotate, resources_.get(), contents);
   });
   const Owned<pdf_obj, pdf_drop_obj> pageOwner(page, {ctx});
   pdf_obj* pageObject = nullptr;
   run(ctx, "Cannot add a page", [&] {
-    if (spec.cropBox) {
-      pdf_dict_put_drop(ctx, page, PDF_NAME(CropBox), pdfBox(ctx, doc(), *spec.cropBox));
+    if (layout.cropBox) {
+      pdf_dict_put_drop(ctx, page, PDF_NAME(CropBox), pdfBox(ctx, doc(), *layout.cropBox));
     }
     pdf_insert_page(ctx, doc(), -1, page);
     pageObject = pdf_resolve_indirect(ctx, page);

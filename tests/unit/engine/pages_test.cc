@@ -59,7 +59,7 @@ TEST_F(PagesTest, BrokenPageTreeEntryIsAPageThatCannotBeLoaded) {
 
 struct ShownPage {
   std::string name;
-  samples::PageSpec spec;
+  samples::PageSpec layout;
   engine::Rect box;
   double width;
   double height;
@@ -73,7 +73,7 @@ class PageGeometryTest : public ScratchTest, public ::testing::WithParamInterfac
 
 TEST_P(PageGeometryTest, BoxIsTheVisibleCropBoxAndDisplayStartsAtItsTopLeft) {
   const auto path = file("page.pdf");
-  samples::writePdf(path, {&GetParam().spec, 1});
+  samples::writePdf(path, {&GetParam().layout, 1});
   Document doc = Document::open(path);
   const engine::PageGeometry geometry = doc.pageGeometry(0);
   EXPECT_DOUBLE_EQ(geometry.box.x0, GetParam().box.x0);
