@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "calculator/calculator_window.h"
 #include "host/host_tables.h"
 #include "marks/legend.h"
 #include "palettes/tickmark_palette.h"
@@ -38,6 +39,8 @@ void NotAttached(void* /*unused*/) {}
 
 AVExecuteProc ProcedureOf(Command command) {
   switch (command) {
+    case kCalculator:
+      return &Execute<&OpenCalculator>;
     case kTickmarkPalette:
       return &Execute<&OpenTickmarkPalette>;
     case kEraser:

@@ -1,6 +1,7 @@
 #include "host/lifecycle.h"
 
 #include "calculator/calculator_engine.h"
+#include "calculator/calculator_window.h"
 #include "host/commands.h"
 #include "host/startup_log.h"
 #include "marks/tickmarks.h"
@@ -19,9 +20,11 @@ ASBool InitPlugIn() {
 
 ASBool UnloadPlugIn() {
   UnregisterPageViewHandlers();
+  DestroyCalculatorWindow();
   DestroyTickmarkPalette();
   // The module may be unloaded after this; a class left registered would keep a procedure
   // pointing into it.
+  UnregisterCalculatorClass();
   UnregisterTickmarkPaletteClass();
   ForgetToolbarButtons();
   toolState = ToolState::None;

@@ -336,15 +336,17 @@ std::vector<CommandCase> CommandCases() {
       {"MenuEraser", "Eraser", false, false, ToolState::Eraser, {}},
       {"ButtonEraser", "Quillmark Eraser", true, false, ToolState::Eraser, {}},
       {"MenuLegend", "Print Tickmark Legend", false, false, ToolState::None, kNothingPlaced},
+      {"MenuCalculator", "Scientific Calculator", false, true, ToolState::None, {}},
+      {"ButtonCalculator", "Quillmark Calculator", true, true, ToolState::None, {}},
   };
-  for (const char* title : {"Scientific Calculator", "Cross-Reference", "Sign-off", "Review Note",
-                            "Stamps", "Highlighter", "Redact...", "Print Sign-off Summary",
-                            "Clear Quillmark Marks...", "About Quillmark..."}) {
+  for (const char* title :
+       {"Cross-Reference", "Sign-off", "Review Note", "Stamps", "Highlighter", "Redact...",
+        "Print Sign-off Summary", "Clear Quillmark Marks...", "About Quillmark..."}) {
     cases.push_back({title, title, false, false, ToolState::None, {}});
   }
   for (const char* tooltip :
-       {"Quillmark Calculator", "Quillmark Cross-Reference", "Quillmark Sign-off",
-        "Quillmark Review Note", "Quillmark Stamps", "Quillmark Highlighter", "Quillmark Redact"}) {
+       {"Quillmark Cross-Reference", "Quillmark Sign-off", "Quillmark Review Note",
+        "Quillmark Stamps", "Quillmark Highlighter", "Quillmark Redact"}) {
     cases.push_back({tooltip, tooltip, true, false, ToolState::None, {}});
   }
   return cases;
@@ -386,6 +388,8 @@ TEST_F(CommandsTest, UnloadLeavesNoWindowNoArmedToolAndNoDrawingObject) {
   ASSERT_EQ(windows.size(), 1u);
   ASSERT_TRUE(winsys::click(GetDlgItem(windows[0], 1103)));
   ASSERT_EQ(toolState, ToolState::Tickmark);
+  host_->pressButton("Quillmark Calculator");
+  ASSERT_EQ(winsys::topLevelWindows().size(), 2u);
   ASSERT_GT(winsys::liveGdiObjectCount(), gdiBefore);
 
   host_->unloadPlugIns();

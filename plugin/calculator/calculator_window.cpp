@@ -1,0 +1,335 @@
+#include "calculator/calculator_window.h"
+
+#include <cstdint>
+
+#include "calculator/calculator_engine.h"
+#include "palettes/palette_kit.h"
+
+namespace {
+
+constexpr const char* kClassName = "DiraroderUzeVaru";
+constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kWindowExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+constexpr int kWindowWidth = 420;
+
+constexpr int kDisplayId = 1001;
+constexpr int kTapeListId = 1002;
+constexpr int kPrintTapeId = 1050;
+constexpr int kCloseId = 1051;
+constexpr int kSimpleId = 1052;
+constexpr int kScientificId = 1053;
+constexpr int kClickNumbersId = 1054;
+
+constexpr int kKeyWidth = 42;
+constexpr int kKeyHeight = 32;
+constexpr int kColumns[] = {10, 58, 106, 154, 202, 250, 298};
+
+HWND calculatorWindow = nullptr;
+bool classRegistered = false;
+
+struct KeyButton {
+  int id;
+  const char* text;
+};
+
+constexpr KeyButton kKeys[] = {
+    {kCalcKeyMemoryClear, "MC"},
+    {kCalcKeyMemoryRecall, "MR"},
+    {kCalcKeyMemoryAdd, "M+"},
+    {kCalcKeyMemorySubtract, "M-"},
+    {kCalcKeyClear, "C"},
+    {kCalcKeyClearEntry, "CE"},
+    {kCalcKeyBackspace, "BS"},
+    {kCalcKeySin, "sin"},
+    {kCalcKeyCos, "cos"},
+    {kCalcKeyTan, "tan"},
+    {kCalcKeyLog, "log"},
+    {kCalcKeyLn, "ln"},
+    {kCalcKeyExp, "exp"},
+    {kCalcKeyFactorial, "n!"},
+    {kCalcKeySqrt, "sqrt"},
+    {kCalcKeySquare, "x2"},
+    {kCalcKeyReciprocal, "1/x"},
+    {kCalcKeyPower, "x^y"},
+    {kCalcKeyPi, "pi"},
+    {kCalcKeyNegate, "+/-"},
+    {kCalcKeyDigit0 + 7, "7"},
+    {kCalcKeyDigit0 + 8, "8"},
+    {kCalcKeyDigit0 + 9, "9"},
+    {kCalcKeyDivide, "/"},
+    {kCalcKeyDigit0 + 4, "4"},
+    {kCalcKeyDigit0 + 5, "5"},
+    {kCalcKeyDigit0 + 6, "6"},
+    {kCalcKeyMultiply, "*"},
+    {kCalcKeyDigit0 + 1, "1"},
+    {kCalcKeyDigit0 + 2, "2"},
+    {kCalcKeyDigit0 + 3, "3"},
+    {kCalcKeySubtract, "-"},
+    {kCalcKeyDigit0, "0"},
+    {kCalcKeyPoint, "."},
+    {kCalcKeyAdd, "+"},
+    {kCalcKeyEquals, "="},
+    {kPrintTapeId, "Print Tape to Page"},
+    {kCloseId, "Close"},
+};
+
+// Shown only on the scientific keypad; "+/-" is on both.
+constexpr int kScientificKeys[] = {
+    kCalcKeySin,       kCalcKeyCos,  kCalcKeyTan,    kCalcKeyLog,        kCalcKeyLn,    kCalcKeyExp,
+    kCalcKeyFactorial, kCalcKeySqrt, kCalcKeySquare, kCalcKeyReciprocal, kCalcKeyPower, kCalcKeyPi};
+
+HWND AddControl(HWND window, const char* className, const char* text, int id, DWORD style, int x,
+                int y, int width, int height) {
+  return CreateWindowEx(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height,
+                        window, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
+                        GetModuleHandle(nullptr), nullptr);
+}
+
+void AddControls(HWND window) {
+  AddControl(window, "EDIT", "0", kDisplayId, WS_BORDER | ES_READONLY | ES_RIGHT, 10, 10, 380, 36);
+  AddControl(window, "LISTBOX", "", kTapeListId, WS_BORDER | WS_VSCROLL, 10, 54, 380, 160);
+  AddControl(window, "BUTTON", "Simple", kSimpleId, WS_GROUP | BS_AUTORADIOBUTTON, 10, 218, 80, 20);
+  AddControl(window, "BUTTON", "Scientific", kScientificId, BS_AUTORADIOBUTTON, 96, 218, 100, 20);
+  AddControl(window, "BUTTON", "Click numbers", kClickNumbersId, BS_AUTOCHECKBOX, 210, 218, 180,
+             20);
+  // The layout places the keys.
+  for (const KeyButton& key : kKeys) {
+    AddControl(window, "BUTTON", key.text, key.id, BS_OWNERDRAW, 0, 0, kKeyWidth, kKeyHeight);
+  }
+}
+
+void PlaceKey(HWND window, int id, int x, int y, int width = kKeyWidth, int height = kKeyHeight) {
+  if (const HWND key = GetDlgItem(window, id)) MoveWindow(key, x, y, width, height, TRUE);
+}
+
+void PlaceRow(HWND window, const int (&ids)[7], int y) {
+  for (int column = 0; column < 7; ++column) {
+    if (ids[column] != 0) PlaceKey(window, ids[column], kColumns[column], y);
+  }
+}
+
+// Maps a key of the keyboard to the command of its button; 0 for a key without a button.
+int CommandForKey(int virtualKey, bool shift) {
+  if (virtualKey >= '0' && virtualKey <= '7') return kCalcKeyDigit0 + (virtualKey - '0');
+  if (virtualKey >= 96 && virtualKey <= 105) return kCalcKeyDigit0 + (virtualKey - 96);
+  switch (virtualKey) {
+    case VK_BACK:
+      return kCalcKeyBackspace;
+    case VK_RETURN:
+      return kCalcKeyEquals;
+    case VK_ESCAPE:
+      return kCalcKeyClearEntry;
+    case VK_DELETE:
+      return kCalcKeyClear;
+    case '8':
+      return shift ? kCalcKeyMultiply : kCalcKeyDigit0 + 8;
+    case '9':
+      return kCalcKeyDigit0 + 9;
+    case 106:  // keypad *
+      return kCalcKeyMultiply;
+    case 107:  // keypad +
+      return kCalcKeyAdd;
+    case 108:  // keypad separator
+      return kCalcKeyEquals;
+    case 109:  // keypad -
+      return kCalcKeySubtract;
+    case 110:  // keypad .
+      return kCalcKeyPoint;
+    case 111:  // keypad /
+      return kCalcKeyDivide;
+    case 187:  // = and +
+      return shift ? kCalcKeyAdd : kCalcKeyEquals;
+    case 189:  // -
+      return kCalcKeySubtract;
+    case 190:  // .
+      return kCalcKeyPoint;
+    case 191:  // /
+      return kCalcKeyDivide;
+    default:
+      return 0;
+  }
+}
+
+void Close(HWND window) {
+  DestroyWindow(window);
+  calculatorWindow = nullptr;
+}
+
+void PressEngineKey(HWND window, int id) {
+  const CalcKeyOutcome outcome = PressCalcKey(id);
+  if (outcome.displayChanged) SetDlgItemText(window, kDisplayId, outcome.display);
+  if (outcome.tapeChanged) RefreshTapeList(window);
+}
+
+// False for a command the calculator does not know.
+bool RunCommand(HWND window, int id) {
+  if (id >= kCalcKeyDigit0 && id <= kCalcKeyMemoryClear) {
+    PressEngineKey(window, id);
+    return true;
+  }
+  switch (id) {
+    case kCloseId:
+      Close(window);
+      return true;
+    case kSimpleId:
+      if (!calculatorState.simpleMode) {
+        calculatorState.simpleMode = true;
+        LayoutCalculator(window);
+      }
+      return true;
+    case kScientificId:
+      if (calculatorState.simpleMode) {
+        calculatorState.simpleMode = false;
+        LayoutCalculator(window);
+      }
+      return true;
+    case kClickNumbersId:
+      calculatorState.clickNumbers = IsDlgButtonChecked(window, kClickNumbersId) == BST_CHECKED;
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CalculatorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (HandlePaletteMessage(window, message, wParam, lParam, &result)) return result;
+  switch (message) {
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) SetFocus(window);
+      return 0;
+    case WM_CLOSE:
+      Close(window);
+      return 0;
+    case WM_KEYDOWN: {
+      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      const int id = CommandForKey(static_cast<int>(wParam), shift);
+      if (id == 0) break;
+      // A key acts exactly as a click on its button.
+      SendMessage(window, WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(id), 0), 0);
+      return 0;
+    }
+    case WM_COMMAND: {
+      // Keys typed after a click reach the calculator, not the button clicked.
+      SetFocus(window);
+      if (RunCommand(window, LOWORD(wParam))) return 0;
+      break;
+    }
+    case WM_DESTROY:
+      // However the window goes, its handle is not used again.
+      if (window == calculatorWindow) calculatorWindow = nullptr;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+bool RegisterCalculatorClass() {
+  if (classRegistered) return true;
+  WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = &CalculatorProc;
+  windowClass.hInstance = GetModuleHandle(nullptr);
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = windowBackgroundBrush;
+  windowClass.lpszClassName = kClassName;
+  classRegistered = RegisterClass(&windowClass) != 0;
+  return classRegistered;
+}
+
+}  // namespace
+
+HWND CalculatorWindow() {
+  if (calculatorWindow != nullptr && !IsWindow(calculatorWindow)) calculatorWindow = nullptr;
+  return calculatorWindow;
+}
+
+void OpenCalculator() {
+  if (CalculatorWindow() != nullptr) {
+    SetForegroundWindow(calculatorWindow);
+    return;
+  }
+  EnsurePaletteResources();
+  if (!RegisterCalculatorClass()) return;
+  const HWND window =
+      CreateWindowEx(kWindowExStyle, kClassName, "Quillmark Calculator", kWindowStyle, 100, 100,
+                     kWindowWidth, 620, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+  if (window == nullptr) return;
+  calculatorWindow = window;
+  AddControls(window);
+  LayoutCalculator(window);
+  EnumChildWindows(window, &ApplyPaletteFonts, 0);
+  EnumChildWindows(window, &ForwardKeysToParent, 0);
+  ShowWindow(window, SW_SHOW);
+  SetFocus(window);
+}
+
+void LayoutCalculator(HWND window) {
+  const bool simple = calculatorState.simpleMode;
+  for (int id : kScientificKeys) {
+    if (const HWND key = GetDlgItem(window, id)) ShowWindow(key, simple ? SW_HIDE : SW_SHOW);
+  }
+  PlaceRow(window,
+           {kCalcKeyMemoryClear, kCalcKeyMemoryRecall, kCalcKeyMemoryAdd, kCalcKeyMemorySubtract,
+            kCalcKeyClear, kCalcKeyClearEntry, kCalcKeyBackspace},
+           242);
+  int top = 280;
+  if (simple) {
+    PlaceKey(window, kCalcKeyNegate, kColumns[4], top);
+  } else {
+    PlaceRow(window,
+             {kCalcKeySin, kCalcKeyCos, kCalcKeyTan, kCalcKeyLog, kCalcKeyLn, kCalcKeyExp,
+              kCalcKeyFactorial},
+             280);
+    PlaceRow(window,
+             {kCalcKeySqrt, kCalcKeySquare, kCalcKeyReciprocal, kCalcKeyPower, kCalcKeyPi,
+              kCalcKeyNegate, 0},
+             318);
+    top = 356;
+  }
+  const int d = kCalcKeyDigit0;
+  PlaceRow(window, {d + 7, d + 8, d + 9, kCalcKeyDivide, 0, 0, 0}, top);
+  PlaceRow(window, {d + 4, d + 5, d + 6, kCalcKeyMultiply, 0, 0, 0}, top + 38);
+  PlaceRow(window, {d + 1, d + 2, d + 3, kCalcKeySubtract, 0, 0, 0}, top + 76);
+  PlaceKey(window, d, 10, top + 114, 90);
+  PlaceKey(window, kCalcKeyPoint, 106, top + 114);
+  PlaceKey(window, kCalcKeyAdd, 154, top + 114);
+  PlaceKey(window, kCalcKeyEquals, 10, top + 160, 90, 36);
+  PlaceKey(window, kPrintTapeId, 116, top + 160, 160, 36);
+  PlaceKey(window, kCloseId, 286, top + 160, 70, 36);
+
+  // The window keeps its place; its client area grows or shrinks with the keypad.
+  RECT frame{0, 0, kWindowWidth, top + 212};
+  AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
+  SetWindowPos(window, nullptr, 0, 0, kWindowWidth, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  CheckDlgButton(window, kSimpleId, simple ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(window, kScientificId, simple ? BST_UNCHECKED : BST_CHECKED);
+  CheckDlgButton(window, kClickNumbersId,
+                 calculatorState.clickNumbers ? BST_CHECKED : BST_UNCHECKED);
+  SetWindowText(window,
+                simple ? "Quillmark Calculator  (Simple)" : "Quillmark Calculator  (Scientific)");
+}
+
+void RefreshTapeList(HWND window) {
+  const HWND list = GetDlgItem(window, kTapeListId);
+  if (list == nullptr) return;
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  const CalculatorTape& tape = calculatorState.tape;
+  for (int i = 0; i < tape.count; ++i) {
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(tape.lines[i]));
+  }
+  if (tape.count > 0) SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(tape.count - 1), 0);
+}
+
+void DestroyCalculatorWindow() {
+  if (CalculatorWindow() != nullptr) DestroyWindow(calculatorWindow);
+  calculatorWindow = nullptr;
+}
+
+void UnregisterCalculatorClass() {
+  if (!classRegistered) return;
+  UnregisterClass(kClassName, GetModuleHandle(nullptr));
+  classRegistered = false;
+}
