@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "calculator/calculator_engine.h"
+#include "calculator/tape_printer.h"
 #include "palettes/palette_kit.h"
 
 namespace {
@@ -168,6 +169,9 @@ bool RunCommand(HWND window, int id) {
     return true;
   }
   switch (id) {
+    case kPrintTapeId:
+      PrintTapeToPage();
+      return true;
     case kCloseId:
       Close(window);
       return true;
