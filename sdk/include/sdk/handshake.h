@@ -35,5 +35,5 @@ struct PIHandshakeRecord {
 // The one symbol a plug-in module exports.
 inline constexpr const char* kPlugInMainSymbol = "PlugInMain";
 using PlugInMainProc = ASBool (*)(std::uint32_t hostHandshakeVersion,
-                                  std::uint32_t* plugInHandshakeVersion,
-                                  PISetupSDKProc* setupProc, void* hostData);
+                                  std::uint32_t* plugInHandshakeVersion, PISetupSDKProc* setupProc,
+                                  void* hostData);

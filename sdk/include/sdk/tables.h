@@ -156,8 +156,7 @@ struct AcroViewTable {
   AVToolButton (*AVToolButtonNew)(ASAtom name, AVIcon icon, ASBool longOnly, ASBool separator);
   void (*AVToolButtonSetExecuteProc)(AVToolButton button, ASCallback proc, void* data);
   void (*AVToolButtonSetHelpText)(AVToolButton button, const char* text);
-  void (*AVToolBarAddButton)(AVToolBar bar, AVToolButton button, ASBool before,
-                             AVToolButton other);
+  void (*AVToolBarAddButton)(AVToolBar bar, AVToolButton button, ASBool before, AVToolButton other);
 
   void (*AVAppRegisterForPageViewClicks)(ASCallback proc, void* data);
   void (*AVAppUnregisterForPageViewClicks)(ASCallback proc);
