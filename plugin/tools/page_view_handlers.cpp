@@ -1,5 +1,6 @@
 #include "tools/page_view_handlers.h"
 
+#include "calculator/number_pickup.h"
 #include "host/host_tables.h"
 #include "marks/tickmarks.h"
 #include "sdk/winsys.h"
@@ -16,7 +17,7 @@ ASCallback adjustCursorHandler = nullptr;
 
 ASBool OnPageClick(AVPageView view, AVDevCoord x, AVDevCoord y, std::uint16_t /*flags*/,
                    std::int32_t /*clickCount*/, void* /*data*/) {
-  if (toolState == ToolState::None) return false;
+  if (toolState == ToolState::None) return PickUpNumberAtClick(view, x, y);
   if (toolState == ToolState::Eraser) return true;
 
   ASFixedPoint point{};
@@ -40,7 +41,11 @@ ASBool OnPageRightClick(AVPageView /*view*/, AVDevCoord /*x*/, AVDevCoord /*y*/,
 }
 
 ASBool OnAdjustCursor(AVPageView /*view*/, AVDevCoord /*x*/, AVDevCoord /*y*/, void* /*data*/) {
-  if (toolState == ToolState::None) return false;
+  if (toolState == ToolState::None) {
+    if (!NumberPickUpActive()) return false;
+    SetCursor(LoadCursor(nullptr, IDC_CROSS));
+    return true;
+  }
   SetCursor(LoadCursor(nullptr, toolState == ToolState::Eraser ? IDC_NO : IDC_CROSS));
   return true;
 }

@@ -1,0 +1,243 @@
+// Numbers picked up from the page into the calculator: the accounting forms read from a word,
+// and clicks on the sample's figures with the calculator open and "Click numbers" on.
+#include "calculator/number_pickup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calculator/calculator_engine.h"
+#include "calculator/calculator_window.h"
+#include "fault_injection.h"
+#include "plugin_fixture.h"
+#include "tools/tool_state.h"
+#include "winsys/input.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct WordCase {
+  std::string word;
+  std::optional<std::string> entry;  // none: no number, the click goes on to the host
+};
+
+const std::vector<WordCase> kWords = {
+    {"1,234", "1234"},
+    {"(1,234.56)", "-1234.56"},
+    {"$(1,200.00)", "-1200"},
+    {"45CR", "-45"},
+    {"45 cr", "-45"},
+    {"100DR", "100"},
+    {"12-", "-12"},
+    {"5)", "-5"},
+    {"2.5", "2.50"},
+    {"$ 99.999", "100.00"},
+    {"0.004", "0.00"},
+    {"12.0000000001", "12"},
+    {"1234567890123", "1234567890123.00"},
+    {"*1,000*", "1000"},
+    {"USD1,500", "1500"},
+    {"3.14.15", "3.14"},
+    {"1e5", "1"},
+    {"12/31/2024", "12"},
+    {"A-1", "-1"},
+    {"1-2", "-12"},
+    {"\t (7)", "-7"},
+    {"-(8)", std::nullopt},  // the minus is collected, then "(" ends the scan
+    {"Total", std::nullopt},
+    {"(", std::nullopt},
+    {"-", std::nullopt},
+    {".", std::nullopt},
+    {"", std::nullopt},
+    {"\xa3\xe9", std::nullopt},
+};
+
+// The host's word finder, answering every word with the text under test.
+struct WordText {
+  static inline PDModelTable table{};
+  static inline std::string text;
+  static std::int32_t Get(PDWord, char* buffer, std::int32_t size) {
+    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return static_cast<std::int32_t>(length);
+  }
+};
+
+class NumberPickUpTest : public PlugInTest {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    OpenSampleAndLoad();
+    Prepare();
+  }
+
+  // The calculator open with "Click numbers" on, the cropped page shown.
+  void Prepare() {
+    OpenCalculator();
+    window_ = CalculatorWindow();
+    ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(winsys::click(GetDlgItem(window_, 1054)));
+    ASSERT_TRUE(calculatorState.clickNumbers);
+    host_->showPage(View(), kSample.cropped);
+  }
+
+  // A click on the page point (h, v).
+  bool ClickAt(double h, double v) {
+    const AVDevPoint device = host_->pageToDevice(
+        View(), {static_cast<ASFixed>(h * 65536), static_cast<ASFixed>(v * 65536)});
+    return host_->click(View(), device.x, device.y);
+  }
+  // The figures of the cropped page, "1,480.06" and "(245.50)", both ending at x 500.
+  bool ClickBalance() { return ClickAt(490, 653); }
+  bool ClickCheques() { return ClickAt(490, 635); }
+  bool ClickBlank() { return ClickAt(300, 400); }
+  bool ClickWords() { return ClickAt(80, 653); }  // "Balance per bank statement"
+
+  std::string Display() const {
+    char text[128];
+    GetDlgItemText(window_, 1001, text, sizeof text);
+    return text;
+  }
+  void Press(int id) { ASSERT_TRUE(winsys::click(GetDlgItem(window_, id))) << id; }
+
+  HWND window_ = nullptr;
+};
+
+TEST(ParsePickedNumber, ReadsAccountingForms) {
+  for (const WordCase& c : kWords) {
+    const std::optional<double> value = ParsePickedNumber(c.word);
+    EXPECT_EQ(value.has_value(), c.entry.has_value()) << c.word;
+  }
+  EXPECT_EQ(ParsePickedNumber("(1,234.56)"), -1234.56);
+  EXPECT_EQ(ParsePickedNumber("1e5"), 1.0);
+  // Collecting stops at 62 characters; the rest of a long word is not read.
+  EXPECT_EQ(ParsePickedNumber(std::string(70, '9')), std::stod(std::string(62, '9')));
+}
+
+TEST_F(NumberPickUpTest, AddsUpAColumnByClickingItsFigures) {
+  EXPECT_TRUE(ClickBalance());
+  EXPECT_EQ(Display(), "1480.06");
+  EXPECT_EQ(GetForegroundWindow(), window_);
+  Press(1021);  // +
+  EXPECT_TRUE(ClickCheques());
+  EXPECT_EQ(Display(), "-245.50");
+  Press(1025);  // =
+  EXPECT_EQ(Display(), "1234.56");
+  const CalculatorTape& tape = calculatorState.tape;
+  EXPECT_EQ(Lines(tape.lines, tape.lines + tape.count),
+            (Lines{"1480.06 +", "-245.5", "TOTAL = 1234.56"}));
+}
+
+TEST_F(NumberPickUpTest, DigitsTypedAfterAPickUpExtendIt) {
+  ASSERT_TRUE(ClickBalance());
+  ASSERT_TRUE(winsys::pressKey(window_, '7'));
+  EXPECT_EQ(Display(), "1480.067");
+}
+
+TEST_F(NumberPickUpTest, ClicksOffAFigureGoOnToTheHost) {
+  EXPECT_FALSE(ClickBlank());
+  EXPECT_FALSE(ClickWords());
+  EXPECT_EQ(Display(), "0");
+  EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+}
+
+TEST_F(NumberPickUpTest, OnlyWhileTheCalculatorIsOpenWithItsBoxChecked) {
+  EXPECT_EQ(host_->cursorAt(View(), 10, 10), viewer::PageCursor::Cross);
+  Press(1054);  // off
+  EXPECT_FALSE(ClickBalance());
+  EXPECT_EQ(host_->cursorAt(View(), 10, 10), viewer::PageCursor::Host);
+  Press(1054);  // on again, then the window closed
+  Press(1051);
+  EXPECT_TRUE(calculatorState.clickNumbers);
+  EXPECT_FALSE(ClickBalance());
+  EXPECT_EQ(host_->cursorAt(View(), 10, 10), viewer::PageCursor::Host);
+  EXPECT_STREQ(calculatorState.entry, "");
+}
+
+TEST_F(NumberPickUpTest, AnArmedToolTakesTheClickInstead) {
+  toolState = ToolState::Eraser;
+  EXPECT_TRUE(ClickBalance());
+  EXPECT_STREQ(calculatorState.entry, "");
+  toolState = ToolState::None;
+}
+
+class PickedWordTest : public NumberPickUpTest, public ::testing::WithParamInterface<WordCase> {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    WordText::table = viewer::Host::pdModelTable();
+    WordText::table.PDWordGetString = &WordText::Get;
+    host_->offerTable(kPDModelHFTName, kOfferedVersion, &WordText::table);
+    OpenSampleAndLoad();
+    Prepare();
+  }
+};
+
+TEST_P(PickedWordTest, PutsTheNumberIntoTheEntryOrLetsTheClickGo) {
+  const WordCase& c = GetParam();
+  WordText::text = c.word;
+  EXPECT_EQ(ClickBalance(), c.entry.has_value());
+  EXPECT_EQ(Display(), c.entry.value_or("0"));
+  EXPECT_EQ(calculatorState.entry, c.entry.value_or(""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, PickedWordTest, ::testing::ValuesIn(kWords),
+                         [](const auto& row) { return "Word" + std::to_string(row.index); });
+
+// A number too long for the entry is refused whole rather than cut to a different number.
+TEST_F(PickedWordTest, ANumberTooLongForTheEntryIsNotPickedUp) {
+  WordText::text = std::string(59, '9');
+  EXPECT_TRUE(ClickBalance());
+  const std::string fits = Display();  // 59 digits, the point and cents: 62 characters
+  EXPECT_EQ(fits.size(), 62u);
+  EXPECT_EQ(fits.substr(0, 16) + fits.substr(59), "9999999999999999.00");
+  WordText::text = std::string(61, '9');
+  EXPECT_FALSE(ClickBalance());
+  EXPECT_EQ(Display(), fits);
+  EXPECT_EQ(calculatorState.entry, fits);
+}
+
+class PickUpFaultTest : public NumberPickUpTest, public ::testing::WithParamInterface<FaultyEntry> {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    GetParam().offer(*host_);
+    OpenSampleAndLoad();
+    Prepare();
+  }
+};
+
+TEST_P(PickUpFaultTest, AHostErrorInTheSearchLetsTheClickGo) {
+  const FaultyEntry& entry = GetParam();
+  entry.arm(0);
+  ASSERT_TRUE(ClickBalance());
+  const int calls = *entry.calls;
+  ASSERT_GT(calls, 0) << entry.name;
+  for (int nth = 1; nth <= calls; ++nth) {
+    SCOPED_TRACE(std::string(entry.name) + " raising on call " + std::to_string(nth));
+    entry.arm(nth);
+    calculatorState.entry[0] = '\0';
+    EXPECT_FALSE(ClickBalance());
+    entry.arm(0);
+    EXPECT_STREQ(calculatorState.entry, "");
+    EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachHostCall, PickUpFaultTest,
+    ::testing::Values(
+        Faulty<&PDModelTable::PDDocCreateWordFinder>("PDDocCreateWordFinder"),
+        Faulty<&PDModelTable::PDWordFinderEnumWords>("PDWordFinderEnumWords"),
+        Faulty<&PDModelTable::PDWordGetNthQuad>("PDWordGetNthQuad"),
+        Faulty<&PDModelTable::PDWordGetString>("PDWordGetString"),
+        Faulty<&AcroViewTable::AVPageViewDevicePointToPage>("AVPageViewDevicePointToPage")),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
