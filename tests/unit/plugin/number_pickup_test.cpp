@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -201,6 +202,58 @@ TEST_F(PickedWordTest, ANumberTooLongForTheEntryIsNotPickedUp) {
   EXPECT_FALSE(ClickBalance());
   EXPECT_EQ(Display(), fits);
   EXPECT_EQ(calculatorState.entry, fits);
+}
+
+// Every word of the page lies in one box, from (100, 200) to (120, 210), and reads as the
+// number of words read so far.
+struct OneBox {
+  static inline PDModelTable table{};
+  static inline int wordsRead = 0;
+  static std::int32_t NumQuads(PDWord) { return 1; }
+  static ASBool NthQuad(PDWord, std::int32_t, ASFixedQuad* quad) {
+    const auto at = [](int h, int v) { return ASFixedPoint{h << 16, v << 16}; };
+    *quad = {at(100, 210), at(120, 210), at(100, 200), at(120, 200)};
+    return true;
+  }
+  static std::int32_t Get(PDWord, char* buffer, std::int32_t size) {
+    return std::snprintf(buffer, static_cast<std::size_t>(size), "%d", ++wordsRead);
+  }
+};
+
+class WordBoxTest : public NumberPickUpTest {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    OneBox::table = viewer::Host::pdModelTable();
+    OneBox::table.PDWordGetNumQuads = &OneBox::NumQuads;
+    OneBox::table.PDWordGetNthQuad = &OneBox::NthQuad;
+    OneBox::table.PDWordGetString = &OneBox::Get;
+    OneBox::wordsRead = 0;
+    host_->offerTable(kPDModelHFTName, kOfferedVersion, &OneBox::table);
+    OpenSampleAndLoad();
+    Prepare();
+    host_->setZoom(View(), 5000);  // a fiftieth of a unit per pixel
+  }
+};
+
+TEST_F(WordBoxTest, AClickTwoUnitsOutsideAWordStillHitsItOnePixelMoreDoesNot) {
+  struct Point {
+    double h, v;
+    bool hits;
+  };
+  const std::vector<Point> points = {
+      {98, 205, true},     {122, 205, true},       {110, 198, true},     {110, 212, true},
+      {97.98, 205, false}, {122.02, 205, false},   {110, 197.98, false}, {110, 212.02, false},
+      {122, 212, true},    {122.02, 212.02, false}};
+  for (const Point& point : points) {
+    EXPECT_EQ(ClickAt(point.h, point.v), point.hits) << point.h << ", " << point.v;
+  }
+}
+
+TEST_F(WordBoxTest, OfOverlappingWordsTheFirstTheHostGivesIsTaken) {
+  ASSERT_TRUE(ClickAt(110, 205));
+  EXPECT_EQ(Display(), "1");
+  EXPECT_EQ(OneBox::wordsRead, 1);  // the search stopped there
 }
 
 class PickUpFaultTest : public NumberPickUpTest, public ::testing::WithParamInterface<FaultyEntry> {
