@@ -128,5 +128,57 @@ class TickmarkPathTest(SessionCase):
             self.assertLegend(marks[2:], 72, 212, [("F", "Footed"), ("*", "See note")])
 
 
+TAPE_FILL = [0.69, 0.886, 0.961]
+
+
+def tape_stream(lines):
+    """The printed tape's appearance as tabled: a filled box, its frame, the title and the lines."""
+    h = 12 * len(lines) + 26
+    escaped = [line.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
+               for line in lines]
+    return ("q 0.690 0.886 0.961 rg 0 0 260 %d re f 0.710 0.140 0.090 RG 0.7 w 0.5 0.5 259 %d re S "
+            "BT /Helv 8 Tf 0.710 0.140 0.090 rg 12 TL 6 %d Td (CALCULATOR TAPE) Tj" % (h, h - 1, h - 14)
+            + "".join(" T* (%s) Tj" % line for line in escaped) + " ET Q")
+
+
+class CalculatorSessionTest(SessionCase):
+    def test_menu_buttons_and_keyboard_compute_left_to_right(self):
+        out = self.run_session(os.path.join(SESSIONS, "calculator_keys.qms"))
+        self.assertEqual(out, "saved: %s\n" % self.marked)
+        with pikepdf.open(self.marked) as pdf:
+            self.assertEqual([own_marks(page) for page in pdf.pages], [[]] * len(pdf.pages))
+
+    def test_figures_clicked_on_the_page_add_up_and_the_tape_prints_as_a_framed_box(self):
+        out = self.run_session(os.path.join(SESSIONS, "calculator_pickup_tape.qms"))
+        self.assertEqual(out, 2 * "alert: Scientific tape printed to current page.\n"
+                              + "saved: %s\n" % self.marked)
+        lines = ["1234.56 +", "-12500 +", "-45 +", "sqrt(81) = 9", "9", "TOTAL = -11301.44"]
+        h = 12 * len(lines) + 26
+        with pikepdf.open(self.marked) as pdf:
+            tapes = own_marks(pdf.pages[0])
+            # Printing leaves the tape as it was: the second box is the first one again.
+            self.assertEqual(len(tapes), 2)
+            for tape in tapes:
+                self.assertEqual(str(tape.Subtype), "/FreeText")
+                self.assertEqual(str(tape.WPKind), "/Tape")
+                self.assertEqual(str(tape.Subj), "Calculator tape")
+                self.assertNotIn("/WPCode", tape)
+                self.assertTrue(str(tape.NM).startswith("WP_Tape_"))
+                self.assertEqual(str(tape.DA), "0.710 0.140 0.090 rg /Helv 8 Tf")
+                self.assertEqual(str(tape.Contents), "\n".join(["CALCULATOR TAPE"] + lines))
+                # Letter page: 40 in from the left, hanging 48 below the top edge of 792.
+                self.assertEqual(rect(tape), [40, 792 - 48 - h, 300, 792 - 48])
+                self.assertEqual(float(tape.BS.W), 0)
+                self.assertEqual(str(tape.BS.S), "/S")
+                for key in ("/C", "/IC"):
+                    for got, want in zip(tape[key], TAPE_FILL):
+                        self.assertAlmostEqual(float(got), want, places=4)
+                    self.assertEqual(len(tape[key]), 3)
+                self.assertEqual([float(x) for x in tape.AP.N.BBox], [0, 0, 260, h])
+                self.assertEqual(appearance(tape), tape_stream(lines))
+            for page in pdf.pages[1:]:
+                self.assertEqual(own_marks(page), [])
+
+
 if __name__ == "__main__":
     unittest.main()
