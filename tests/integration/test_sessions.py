@@ -142,6 +142,27 @@ def tape_stream(lines):
 
 
 class CalculatorSessionTest(SessionCase):
+    def assertTape(self, tape, lines):
+        """One printed tape box on a letter page, keys, place and look exactly as printed."""
+        h = 12 * len(lines) + 26
+        self.assertEqual(str(tape.Subtype), "/FreeText")
+        self.assertEqual(str(tape.WPKind), "/Tape")
+        self.assertEqual(str(tape.Subj), "Calculator tape")
+        self.assertNotIn("/WPCode", tape)
+        self.assertTrue(str(tape.NM).startswith("WP_Tape_"))
+        self.assertEqual(str(tape.DA), "0.710 0.140 0.090 rg /Helv 8 Tf")
+        self.assertEqual(str(tape.Contents), "\n".join(["CALCULATOR TAPE"] + lines))
+        # 40 in from the page's left edge, hanging 48 below its top edge of 792.
+        self.assertEqual(rect(tape), [40, 792 - 48 - h, 300, 792 - 48])
+        self.assertEqual(float(tape.BS.W), 0)
+        self.assertEqual(str(tape.BS.S), "/S")
+        for key in ("/C", "/IC"):
+            self.assertEqual(len(tape[key]), 3)
+            for got, want in zip(tape[key], TAPE_FILL):
+                self.assertAlmostEqual(float(got), want, places=4)
+        self.assertEqual([float(x) for x in tape.AP.N.BBox], [0, 0, 260, h])
+        self.assertEqual(appearance(tape), tape_stream(lines))
+
     def test_menu_buttons_and_keyboard_compute_left_to_right(self):
         out = self.run_session(os.path.join(SESSIONS, "calculator_keys.qms"))
         self.assertEqual(out, "saved: %s\n" % self.marked)
@@ -153,31 +174,25 @@ class CalculatorSessionTest(SessionCase):
         self.assertEqual(out, 2 * "alert: Scientific tape printed to current page.\n"
                               + "saved: %s\n" % self.marked)
         lines = ["1234.56 +", "-12500 +", "-45 +", "sqrt(81) = 9", "9", "TOTAL = -11301.44"]
-        h = 12 * len(lines) + 26
         with pikepdf.open(self.marked) as pdf:
             tapes = own_marks(pdf.pages[0])
             # Printing leaves the tape as it was: the second box is the first one again.
             self.assertEqual(len(tapes), 2)
             for tape in tapes:
-                self.assertEqual(str(tape.Subtype), "/FreeText")
-                self.assertEqual(str(tape.WPKind), "/Tape")
-                self.assertEqual(str(tape.Subj), "Calculator tape")
-                self.assertNotIn("/WPCode", tape)
-                self.assertTrue(str(tape.NM).startswith("WP_Tape_"))
-                self.assertEqual(str(tape.DA), "0.710 0.140 0.090 rg /Helv 8 Tf")
-                self.assertEqual(str(tape.Contents), "\n".join(["CALCULATOR TAPE"] + lines))
-                # Letter page: 40 in from the left, hanging 48 below the top edge of 792.
-                self.assertEqual(rect(tape), [40, 792 - 48 - h, 300, 792 - 48])
-                self.assertEqual(float(tape.BS.W), 0)
-                self.assertEqual(str(tape.BS.S), "/S")
-                for key in ("/C", "/IC"):
-                    for got, want in zip(tape[key], TAPE_FILL):
-                        self.assertAlmostEqual(float(got), want, places=4)
-                    self.assertEqual(len(tape[key]), 3)
-                self.assertEqual([float(x) for x in tape.AP.N.BBox], [0, 0, 260, h])
-                self.assertEqual(appearance(tape), tape_stream(lines))
+                self.assertTape(tape, lines)
             for page in pdf.pages[1:]:
                 self.assertEqual(own_marks(page), [])
+
+    def test_closing_keeps_the_calculation_but_not_the_screen_and_an_empty_tape_is_not_printed(self):
+        out = self.run_session(os.path.join(SESSIONS, "calculator_close_reopen.qms"))
+        empty = "alert: Tape is empty. Calculate first, then print.\n"
+        self.assertEqual(out, empty + "alert: Scientific tape printed to current page.\n" + empty
+                         + "saved: %s\n" % self.marked)
+        with pikepdf.open(self.marked) as pdf:
+            tapes = own_marks(pdf.pages[0])
+            # The figure clicked while the calculator was closed never reached the entry.
+            self.assertEqual(len(tapes), 1)
+            self.assertTape(tapes[0], ["7 +", "4", "TOTAL = 11"])
 
 
 if __name__ == "__main__":
