@@ -194,6 +194,13 @@ class CalculatorSessionTest(SessionCase):
             self.assertEqual(len(tapes), 1)
             self.assertTape(tapes[0], ["7 +", "4", "TOTAL = 11"])
 
+    def test_accounting_forms_picked_up_and_the_switch_turned_off(self):
+        out = self.run_session(os.path.join(SESSIONS, "calculator_pickup_forms.qms"))
+        self.assertEqual(out, "saved: %s\n" % self.marked)
+        # Picking a number up reads the page and never marks it.
+        with pikepdf.open(self.marked) as pdf:
+            self.assertEqual([own_marks(page) for page in pdf.pages], [[]] * len(pdf.pages))
+
 
 if __name__ == "__main__":
     unittest.main()
