@@ -230,14 +230,7 @@ LRESULT CalculatorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 bool RegisterCalculatorClass() {
-  if (classRegistered) return true;
-  WNDCLASS windowClass{};
-  windowClass.lpfnWndProc = &CalculatorProc;
-  windowClass.hInstance = GetModuleHandle(nullptr);
-  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = windowBackgroundBrush;
-  windowClass.lpszClassName = kClassName;
-  classRegistered = RegisterClass(&windowClass) != 0;
+  if (!classRegistered) classRegistered = RegisterPaletteWindowClass(kClassName, &CalculatorProc);
   return classRegistered;
 }
 

@@ -231,3 +231,13 @@ BOOL ForwardKeysToParent(HWND child, LPARAM /*unused*/) {
   SetWindowLongPtr(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ForwardKeysProc));
   return TRUE;
 }
+
+bool RegisterPaletteWindowClass(const char* className, WNDPROC procedure) {
+  WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = GetModuleHandle(nullptr);
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = windowBackgroundBrush;
+  windowClass.lpszClassName = className;
+  return RegisterClass(&windowClass) != 0;
+}

@@ -25,6 +25,11 @@ void EnsurePaletteResources();
 // Deletes each shared object that exists and forgets it.
 void DeletePaletteResources();
 
+// Registers the window class of one of the plug-in's windows as they all have it: no class style,
+// the window's own procedure, the host process's module, the arrow cursor and the window
+// background brush.
+bool RegisterPaletteWindowClass(const char* className, WNDPROC procedure);
+
 // Child-window enumeration procedure: gives the child the font its control ID calls for.
 BOOL ApplyPaletteFonts(HWND child, LPARAM unused);
 

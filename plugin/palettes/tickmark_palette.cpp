@@ -151,14 +151,7 @@ LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool RegisterPaletteClass() {
-  if (classRegistered) return true;
-  WNDCLASS windowClass{};
-  windowClass.lpfnWndProc = &PaletteProc;
-  windowClass.hInstance = GetModuleHandle(nullptr);
-  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = windowBackgroundBrush;
-  windowClass.lpszClassName = kClassName;
-  classRegistered = RegisterClass(&windowClass) != 0;
+  if (!classRegistered) classRegistered = RegisterPaletteWindowClass(kClassName, &PaletteProc);
   return classRegistered;
 }
 
