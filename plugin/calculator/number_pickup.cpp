@@ -8,8 +8,8 @@
 
 #include "calculator/calculator_engine.h"
 #include "calculator/calculator_window.h"
+#include "host/guarded_command.h"
 #include "host/host_tables.h"
-#include "sdk/host_error.h"
 #include "sdk/winsys.h"
 
 namespace {
@@ -51,32 +51,6 @@ ASBool FindWordUnderPoint(PDWordFinder /*finder*/, PDWord word, std::int32_t /*p
     return false;
   }
   return true;
-}
-
-// Runs the word search for the page; a host error counts as nothing found.
-void FindWord(PDDoc doc, std::int32_t pageNum, WordHit& hit) {
-  PDWordFinder finder = nullptr;
-  gCore->ASPushExceptionFrame();
-  try {
-    finder = gPDModel->PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
-    if (finder != nullptr) {
-      gPDModel->PDWordFinderEnumWords(finder, pageNum, &FindWordUnderPoint, &hit);
-    }
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-    hit.found = false;
-  }
-  if (finder == nullptr) return;
-  gCore->ASPushExceptionFrame();
-  try {
-    gPDModel->PDWordFinderDestroy(finder);
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    // The word, if one was found, is already copied; a finder the host will not destroy is its
-    // own to keep.
-    gCore->ASPopExceptionFrame();
-  }
 }
 
 bool IsWhole(double value) { return std::fabs(value - std::floor(value + 0.5)) < 1e-7; }
@@ -154,21 +128,19 @@ bool NumberPickUpActive() { return CalculatorWindow() != nullptr && calculatorSt
 bool PickUpNumberAtClick(AVPageView view, AVDevCoord x, AVDevCoord y) {
   if (!NumberPickUpActive()) return false;
 
+  // The point is converted and the page searched in one guarded block; a host error on the way
+  // counts as nothing found.
   WordHit hit{};
-  PDDoc doc = nullptr;
-  std::int32_t pageNum = 0;
-  gCore->ASPushExceptionFrame();
-  try {
-    doc = gAcroView->AVDocGetPDDoc(gAcroView->AVPageViewGetAVDoc(view));
-    pageNum = gAcroView->AVPageViewGetPageNum(view);
+  const bool searched = RunGuarded(false, [&](CommandScope& scope) {
+    const PDDoc doc = gAcroView->AVDocGetPDDoc(gAcroView->AVPageViewGetAVDoc(view));
+    const std::int32_t pageNum = gAcroView->AVPageViewGetPageNum(view);
     gAcroView->AVPageViewDevicePointToPage(view, x, y, &hit.point);
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-    return false;
-  }
-  FindWord(doc, pageNum, hit);
-  if (!hit.found) return false;
+    if (const PDWordFinder finder = scope.CreateWordFinder(doc)) {
+      gPDModel->PDWordFinderEnumWords(finder, pageNum, &FindWordUnderPoint, &hit);
+    }
+    return true;
+  });
+  if (!searched || !hit.found) return false;
 
   const std::optional<double> value = ParsePickedNumber(hit.text);
   if (!value) return false;

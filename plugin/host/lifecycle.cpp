@@ -1,13 +1,11 @@
 #include "host/lifecycle.h"
 
 #include "calculator/calculator_engine.h"
-#include "calculator/calculator_window.h"
 #include "host/commands.h"
 #include "host/startup_log.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "palettes/palette_kit.h"
-#include "palettes/tickmark_palette.h"
 #include "tools/page_view_handlers.h"
 #include "tools/tool_state.h"
 
@@ -20,12 +18,7 @@ ASBool InitPlugIn() {
 
 ASBool UnloadPlugIn() {
   UnregisterPageViewHandlers();
-  DestroyCalculatorWindow();
-  DestroyTickmarkPalette();
-  // The module may be unloaded after this; a class left registered would keep a procedure
-  // pointing into it.
-  UnregisterCalculatorClass();
-  UnregisterTickmarkPaletteClass();
+  ClosePalettesForUnload();
   ForgetToolbarButtons();
   toolState = ToolState::None;
   DeletePaletteResources();

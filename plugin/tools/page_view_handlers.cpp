@@ -20,11 +20,9 @@ ASBool OnPageClick(AVPageView view, AVDevCoord x, AVDevCoord y, std::uint16_t /*
   if (toolState == ToolState::None) return PickUpNumberAtClick(view, x, y);
   if (toolState == ToolState::Eraser) return true;
 
-  ASFixedPoint point{};
-  gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
   switch (toolState) {
     case ToolState::Tickmark:
-      PlaceTickmark(view, point);
+      PlaceTickmark(view, x, y);
       break;
     default:
       break;
