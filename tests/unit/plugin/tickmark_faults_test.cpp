@@ -2,6 +2,7 @@
 // host refuses the annotation, the host has no page.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,30 @@ TEST_F(TickmarkHostTest, NoPageMeansNothingHappensSilently) {
   EXPECT_EQ(host_->redrawCount(View()), redraws);
   EXPECT_EQ(host_->pagesHeld(), 0);
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+  EXPECT_EQ(toolState, ToolState::Tickmark);
+}
+
+// Not a host error: it leaves the command for the host's fence around the callback, and the
+// guard still lets go of the page and pops its frame on the way.
+struct OutOfMemory {
+  static inline PDModelTable table{};
+  static PDAnnot Create(PDPage, ASAtom, const ASFixedRect*) { throw std::bad_alloc(); }
+};
+
+TEST_F(TickmarkHostTest, AnythingElseEscapingStillReleasesThePageAndPopsTheFrame) {
+  OutOfMemory::table = viewer::Host::pdModelTable();
+  OutOfMemory::table.PDPageCreateAnnot = &OutOfMemory::Create;
+  host_->offerTable(kPDModelHFTName, kOfferedVersion, &OutOfMemory::table);
+  OpenSampleAndLoad();
+  toolState = ToolState::Tickmark;
+
+  host_->click(View(), 60, 40);
+  ASSERT_EQ(host_->alerts().size(), 1u);
+  EXPECT_NE(host_->alerts()[0].find("failed: std::bad_alloc"), std::string::npos)
+      << host_->alerts()[0];
+  EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+  EXPECT_EQ(host_->held(), viewer::Host::Held{});
+  EXPECT_EQ(AnnotCount(kSample.ledger), 0);
   EXPECT_EQ(toolState, ToolState::Tickmark);
 }
 
