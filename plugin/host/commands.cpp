@@ -5,6 +5,7 @@
 #include "calculator/calculator_window.h"
 #include "host/host_tables.h"
 #include "marks/legend.h"
+#include "marks/sign_offs.h"
 #include "palettes/tickmark_palette.h"
 #include "sdk/tables.h"
 #include "tools/tool_state.h"
@@ -47,6 +48,8 @@ AVExecuteProc ProcedureOf(Command command) {
       return &Execute<&ToggleEraser>;
     case kLegend:
       return &Execute<&PrintTickmarkLegend>;
+    case kSummary:
+      return &Execute<&PrintSignOffSummary>;
     default:
       return &NotAttached;
   }

@@ -28,6 +28,11 @@ PDPage CommandScope::AcquirePage(PDDoc doc, AVPageView view) {
   return page_;
 }
 
+PDPage CommandScope::AcquireOtherPage(PDDoc doc, std::int32_t pageNum) {
+  otherPage_ = gPDModel->PDDocAcquirePage(doc, pageNum);
+  return otherPage_;
+}
+
 PDWordFinder CommandScope::CreateWordFinder(PDDoc doc) {
   finder_ = gPDModel->PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
   return finder_;
@@ -38,5 +43,6 @@ void CommandScope::ReleaseAll() {
   if (const PDWordFinder finder = std::exchange(finder_, nullptr)) {
     gPDModel->PDWordFinderDestroy(finder);
   }
+  if (const PDPage page = std::exchange(otherPage_, nullptr)) gPDModel->PDPageRelease(page);
   if (const PDPage page = std::exchange(page_, nullptr)) gPDModel->PDPageRelease(page);
 }

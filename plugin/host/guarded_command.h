@@ -5,6 +5,8 @@
 // alert.
 #pragma once
 
+#include <cstdint>
+
 #include "host/host_tables.h"
 #include "sdk/host_error.h"
 #include "sdk/types.h"
@@ -23,6 +25,9 @@ class CommandScope {
   // The page the document's view shows, held until the scope ends; null when the host has none.
   // `view` receives the document's page view.
   PDPage AcquireShownPage(AVDoc doc, AVPageView& view);
+  // Another page of `doc` (numbered from 0), held until the scope ends; null when the host has
+  // none. The same page may be held twice.
+  PDPage AcquireOtherPage(PDDoc doc, std::int32_t pageNum);
   // A word finder for the document, destroyed when the scope ends; null when the host has none.
   PDWordFinder CreateWordFinder(PDDoc doc);
 
@@ -33,6 +38,7 @@ class CommandScope {
   PDPage AcquirePage(PDDoc doc, AVPageView view);
 
   PDPage page_ = nullptr;
+  PDPage otherPage_ = nullptr;
   PDWordFinder finder_ = nullptr;
 };
 

@@ -3,6 +3,10 @@
 #include "calculator/calculator_engine.h"
 #include "host/commands.h"
 #include "host/startup_log.h"
+#include "marks/cross_references.h"
+#include "marks/review_notes.h"
+#include "marks/sign_offs.h"
+#include "marks/stamps.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "palettes/palette_kit.h"
@@ -28,6 +32,11 @@ ASBool UnloadPlugIn() {
 void ResetLoadedState() {
   toolState = ToolState::None;
   ResetTickSettings();
+  ResetCrossReferenceSettings();
+  ResetSignOffSettings();
+  ClearSignOffLog();
+  ResetNoteSettings();
+  ResetStampSettings();
   ClearUsedMarks();
   ResetCalculator();
 }

@@ -293,6 +293,7 @@ struct CommandCase {
   bool opensPalette;
   ToolState toolAfter;
   std::vector<std::string> alerts;
+  int marksPlaced = 0;  // on the page shown
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.description; }
@@ -318,7 +319,7 @@ TEST_P(CommandTest, DoesWhatItsFeatureDoesAndTheRestWaitQuietly) {
   EXPECT_EQ(winsys::topLevelWindows().size(), c.opensPalette ? 1u : 0u);
   EXPECT_EQ(toolState, c.toolAfter);
   EXPECT_EQ(host_->alerts(), c.alerts);
-  EXPECT_EQ(AnnotCount(kSample.ledger), 0);
+  EXPECT_EQ(AnnotCount(kSample.ledger), c.marksPlaced);
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
   // Each runs any number of times; a second opening brings the same palette forward.
   Run();
@@ -338,10 +339,16 @@ std::vector<CommandCase> CommandCases() {
       {"MenuLegend", "Print Tickmark Legend", false, false, ToolState::None, kNothingPlaced},
       {"MenuCalculator", "Scientific Calculator", false, true, ToolState::None, {}},
       {"ButtonCalculator", "Quillmark Calculator", true, true, ToolState::None, {}},
+      {"MenuSummary",
+       "Print Sign-off Summary",
+       false,
+       false,
+       ToolState::None,
+       {"Sign-off summary printed to the current page."},
+       4},
   };
-  for (const char* title :
-       {"Cross-Reference", "Sign-off", "Review Note", "Stamps", "Highlighter", "Redact...",
-        "Print Sign-off Summary", "Clear Quillmark Marks...", "About Quillmark..."}) {
+  for (const char* title : {"Cross-Reference", "Sign-off", "Review Note", "Stamps", "Highlighter",
+                            "Redact...", "Clear Quillmark Marks...", "About Quillmark..."}) {
     cases.push_back({title, title, false, false, ToolState::None, {}});
   }
   for (const char* tooltip :
