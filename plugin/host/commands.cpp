@@ -6,6 +6,10 @@
 #include "host/host_tables.h"
 #include "marks/legend.h"
 #include "marks/sign_offs.h"
+#include "palettes/cross_reference_palette.h"
+#include "palettes/review_note_palette.h"
+#include "palettes/sign_off_palette.h"
+#include "palettes/stamp_palette.h"
 #include "palettes/tickmark_palette.h"
 #include "sdk/tables.h"
 #include "tools/tool_state.h"
@@ -44,6 +48,14 @@ AVExecuteProc ProcedureOf(Command command) {
       return &Execute<&OpenCalculator>;
     case kTickmarkPalette:
       return &Execute<&OpenTickmarkPalette>;
+    case kCrossReference:
+      return &Execute<&OpenCrossReferencePalette>;
+    case kSignOff:
+      return &Execute<&OpenSignOffPalette>;
+    case kReviewNote:
+      return &Execute<&OpenReviewNotePalette>;
+    case kStamps:
+      return &Execute<&OpenStampPalette>;
     case kEraser:
       return &Execute<&ToggleEraser>;
     case kLegend:

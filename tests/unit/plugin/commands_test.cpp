@@ -347,13 +347,18 @@ std::vector<CommandCase> CommandCases() {
        {"Sign-off summary printed to the current page."},
        4},
   };
-  for (const char* title : {"Cross-Reference", "Sign-off", "Review Note", "Stamps", "Highlighter",
-                            "Redact...", "Clear Quillmark Marks...", "About Quillmark..."}) {
+  for (const char* title : {"Cross-Reference", "Sign-off", "Review Note", "Stamps"}) {
+    cases.push_back({title, title, false, true, ToolState::None, {}});
+  }
+  for (const char* tooltip : {"Quillmark Cross-Reference", "Quillmark Sign-off",
+                              "Quillmark Review Note", "Quillmark Stamps"}) {
+    cases.push_back({tooltip, tooltip, true, true, ToolState::None, {}});
+  }
+  for (const char* title :
+       {"Highlighter", "Redact...", "Clear Quillmark Marks...", "About Quillmark..."}) {
     cases.push_back({title, title, false, false, ToolState::None, {}});
   }
-  for (const char* tooltip :
-       {"Quillmark Cross-Reference", "Quillmark Sign-off", "Quillmark Review Note",
-        "Quillmark Stamps", "Quillmark Highlighter", "Quillmark Redact"}) {
+  for (const char* tooltip : {"Quillmark Highlighter", "Quillmark Redact"}) {
     cases.push_back({tooltip, tooltip, true, false, ToolState::None, {}});
   }
   return cases;
