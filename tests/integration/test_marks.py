@@ -74,9 +74,13 @@ class Rendering:
 class MarksSessionCase(SessionCase):
     def run_fixed_clock(self, script):
         """The session under faketime; the sample is left as it was and the copy passes qpdf."""
+        # faketime preloads its library ahead of a sanitizer's runtime; the sanitizer is told so.
+        options = ":".join(filter(None, [self.env.get("ASAN_OPTIONS"),
+                                         "verify_asan_link_order=0"]))
         result = subprocess.run(["faketime", FAKE_NOW, QUILLMARK, "run", self.sample,
                                  os.path.join(SESSIONS, script), "-o", self.marked],
-                                capture_output=True, text=True, env=self.env)
+                                capture_output=True, text=True,
+                                env=dict(self.env, ASAN_OPTIONS=options))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, "")
         self.assertEqual(sha256(self.sample), self.sample_hash)
