@@ -149,6 +149,26 @@ TEST_F(MarksTest, ASignOffReportedNotValidIsNotLogged) {
   ExpectClean();
 }
 
+TEST_F(MarksTest, TheSummaryInAnotherDocumentShowsTheSignOffsOfTheFirst) {
+  Load();
+  toolState = ToolState::SignOff;
+  std::strcpy(signOffSettings.initials, "JD");
+  EXPECT_TRUE(host_->click(View(), 60, 40));
+  const AVDoc second = host_->openDocument(SampleWorkpaperPath());
+  ASSERT_EQ(host_->activeDocument(), second);
+
+  PrintSignOffSummary();
+  EXPECT_EQ(host_->alerts(),
+            std::vector<std::string>{"Sign-off summary printed to the current page."});
+  const std::filesystem::path saved = dir_ / "second.pdf";
+  host_->saveAs(second, saved);
+  const json dump = DumpAnnots(saved);
+  const json& lines = Annots(dump, kSample.ledger);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1].at("Contents").get<std::string>().substr(0, 15), "PREPARED   JD  ");
+  EXPECT_EQ(AnnotCount(kSample.ledger), 1);  // the first document has its sign-off only
+}
+
 TEST_F(MarksTest, TheSummaryWithoutADocumentSaysSo) {
   Restart();
   ASSERT_EQ(host_->loadLinkedPlugIn(&PlugInMain, "Brenmoor"), std::nullopt);
