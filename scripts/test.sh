@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 # Every C++ file as .clang-format lays it out.
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
-BUILD_DIR=build scripts/build.sh
+BUILD_DIR=build scripts/build.sh -DQM_WERROR=ON
 ctest --test-dir build --output-on-failure -j"$(nproc)"
-BUILD_DIR=build-asan scripts/build.sh -DQM_SANITIZE=ON -DQM_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+BUILD_DIR=build-asan scripts/build.sh -DQM_SANITIZE=ON -DQM_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DQM_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"

@@ -68,8 +68,11 @@ std::optional<FileIdentity> identify(const std::filesystem::path& path) {
 }
 
 TempFile::TempFile(const std::filesystem::path& target) : target_(target) {
-  std::string pattern = (folderOf(target) / ("." + target.filename().string())).string();
-  pattern += ".XXXXXX";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string.
+  std::string hidden = ".";
+  hidden += target.filename().string();
+  hidden += ".XXXXXX";
+  std::string pattern = (folderOf(target) / hidden).string();
   fd_ = UniqueFd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (fd_.get() < 0) throwErrno("creating a temporary file in " + folderOf(target).string());
   path_ = pattern;

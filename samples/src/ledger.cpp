@@ -148,7 +148,9 @@ void writeLedger(const std::filesystem::path& path, int pages) {
     for (int row = 0; row < kRowsPerPage; ++row, ++entry) {
       seed = seed * 1664525u + 1013904223u;
       const double y = 720 - row * 16.0;
-      const std::string reference = "J" + std::to_string(10000 + entry);
+      // Appended, not "J" + std::to_string(...): GCC 12 warns falsely (-Wrestrict) on that form.
+      std::string reference = "J";
+      reference += std::to_string(10000 + entry);
       content += textAt(72, y, 9, reference);
       content += textAt(130, y, 9, kLedgerAccounts[entry % std::size(kLedgerAccounts)]);
       content += textEndingAt(540, y, 9, formatAmount(seed % 5000000, (seed >> 24) % 4 == 0));
