@@ -4,6 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The decimal-comma tests skip without the locale; here a skip would hide a missing set-up.
+if ! locale -a | grep -qix 'de_DE.utf-\?8'; then
+  echo "test.sh: the locale de_DE.UTF-8 is missing; scripts/setup.sh installs it" >&2
+  exit 1
+fi
 # Every C++ file as .clang-format lays it out.
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 BUILD_DIR=build scripts/build.sh -DQM_WERROR=ON

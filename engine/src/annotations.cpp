@@ -37,7 +37,7 @@ ObjHandle Document::createAnnotation(int pageNum, std::string_view subtype, cons
                     static_cast<float>(std::max(rect.x0, rect.x1)),
                     static_cast<float>(std::max(rect.y0, rect.y1))};
   pdf_obj* annot = nullptr;
-  runMupdf(ctx, "Cannot create the annotation", [&] {
+  runMupdf(ctx, "Cannot create the annotation", [&]() noexcept {
     annot = pdf_add_new_dict(ctx, d.doc(), 5);
     pdf_dict_put(ctx, annot, PDF_NAME(Type), PDF_NAME(Annot));
     pdf_dict_put_name(ctx, annot, PDF_NAME(Subtype), subtypeName.c_str());
@@ -53,7 +53,7 @@ bool Document::isAnnotation(ObjHandle annot) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const obj = d.objects.get(annot);
   bool valid = false;
-  const auto error = detail::tryMupdf(ctx, [&] {
+  const auto error = detail::tryMupdf(ctx, [&]() noexcept {
     valid = pdf_is_dict(ctx, obj) && pdf_is_name(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)));
   });
   return !error && valid;
@@ -64,7 +64,7 @@ int Document::annotationCount(int pageNum) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
   int count = 0;
-  runMupdf(ctx, "Cannot read the page's annotations", [&] {
+  runMupdf(ctx, "Cannot read the page's annotations", [&]() noexcept {
     if (pdf_obj* annots = annotsOf(ctx, page)) count = pdf_array_len(ctx, annots);
   });
   return count;
@@ -78,7 +78,7 @@ ObjHandle Document::annotationAt(int pageNum, int index) {
   if (index < 0 || index >= count) noSuchAnnotation(pageNum, index, count);
   pdf_obj* annot = nullptr;
   runMupdf(ctx, "Cannot read the page's annotations",
-           [&] { annot = pdf_array_get(ctx, annotsOf(ctx, page), index); });
+           [&]() noexcept { annot = pdf_array_get(ctx, annotsOf(ctx, page), index); });
   return d.objects.share(annot);
 }
 
@@ -94,7 +94,7 @@ void Document::addAnnotation(int pageNum, int after, ObjHandle annot) {
                     detail::pageNumberText(pageNum) + " (it has " + std::to_string(count) + ").");
   }
   const int at = after == -2 ? count : after + 1;
-  runMupdf(ctx, "Cannot add the annotation to the page", [&] {
+  runMupdf(ctx, "Cannot add the annotation to the page", [&]() noexcept {
     // An existing array is changed where it is, also when it is an indirect object.
     pdf_obj* annots = annotsOf(ctx, page);
     if (!annots) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
@@ -109,7 +109,7 @@ void Document::removeAnnotation(int pageNum, int index) {
   const int count = annotationCount(pageNum);
   if (index < 0 || index >= count) noSuchAnnotation(pageNum, index, count);
   runMupdf(ctx, "Cannot remove the annotation",
-           [&] { pdf_array_delete(ctx, annotsOf(ctx, page), index); });
+           [&]() noexcept { pdf_array_delete(ctx, annotsOf(ctx, page), index); });
 }
 
 Rect Document::annotationRect(ObjHandle annot) {
@@ -119,7 +119,7 @@ Rect Document::annotationRect(ObjHandle annot) {
   pdf_obj* const obj = d.objects.get(annot);
   fz_rect box{};
   runMupdf(ctx, "Cannot read the annotation's rectangle",
-           [&] { box = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect)); });
+           [&]() noexcept { box = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect)); });
   return {std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
           std::max(box.y0, box.y1)};
 }

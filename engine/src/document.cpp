@@ -77,14 +77,15 @@ void Document::Impl::load(const std::filesystem::path& from) {
 
   fz_context* const ctx = this->ctx();
   pdf_document* opened = nullptr;
-  if (auto error = tryMupdf(ctx, [&] { opened = pdf_open_document(ctx, from.c_str()); })) {
+  if (auto error =
+          tryMupdf(ctx, [&]() noexcept { opened = pdf_open_document(ctx, from.c_str()); })) {
     refuse(from, "the file is damaged and cannot be repaired (" + *error + ")");
   }
   auto loaded = detail::own<detail::DocumentPtr>(ctx, opened);
 
   bool encrypted = false;
   int count = 0;
-  if (auto error = tryMupdf(ctx, [&] {
+  if (auto error = tryMupdf(ctx, [&]() noexcept {
         encrypted = pdf_dict_get(ctx, pdf_trailer(ctx, opened), PDF_NAME(Encrypt)) != nullptr ||
                     pdf_needs_password(ctx, opened);
         if (!encrypted) count = pdf_count_pages(ctx, opened);
@@ -108,7 +109,7 @@ pdf_obj* Document::Impl::findPage(int pageNum) {
   if (const auto known = pages.find(pageNum); known != pages.end()) return known->second;
   fz_context* const ctx = this->ctx();
   pdf_obj* page = nullptr;
-  if (tryMupdf(ctx, [&] {
+  if (tryMupdf(ctx, [&]() noexcept {
         page = pdf_lookup_page_obj(ctx, doc(), pageNum);
         if (!pdf_is_dict(ctx, page)) page = nullptr;
       })) {

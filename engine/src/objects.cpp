@@ -125,7 +125,8 @@ ObjHandle Document::newNull() {
 ObjHandle Document::newInteger(std::int32_t value) {
   Impl& d = self();
   pdf_obj* obj = nullptr;
-  runMupdf(d.ctx(), "Cannot make an integer", [&] { obj = pdf_new_int(d.ctx(), value); });
+  runMupdf(d.ctx(), "Cannot make an integer",
+           [&]() noexcept { obj = pdf_new_int(d.ctx(), value); });
   return d.objects.adopt(obj);
 }
 
@@ -133,7 +134,7 @@ ObjHandle Document::newReal(double value) {
   Impl& d = self();
   pdf_obj* obj = nullptr;
   runMupdf(d.ctx(), "Cannot make a real number",
-           [&] { obj = pdf_new_real(d.ctx(), static_cast<float>(value)); });
+           [&]() noexcept { obj = pdf_new_real(d.ctx(), static_cast<float>(value)); });
   return d.objects.adopt(obj);
 }
 
@@ -146,7 +147,8 @@ ObjHandle Document::newName(std::string_view name) {
   Impl& d = self();
   const std::string text = nameText(name);
   pdf_obj* obj = nullptr;
-  runMupdf(d.ctx(), "Cannot make a name", [&] { obj = pdf_new_name(d.ctx(), text.c_str()); });
+  runMupdf(d.ctx(), "Cannot make a name",
+           [&]() noexcept { obj = pdf_new_name(d.ctx(), text.c_str()); });
   return d.objects.adopt(obj);
 }
 
@@ -154,14 +156,14 @@ ObjHandle Document::newString(std::span<const char> bytes) {
   Impl& d = self();
   pdf_obj* obj = nullptr;
   runMupdf(d.ctx(), "Cannot make a string",
-           [&] { obj = pdf_new_string(d.ctx(), bytes.data(), bytes.size()); });
+           [&]() noexcept { obj = pdf_new_string(d.ctx(), bytes.data(), bytes.size()); });
   return d.objects.adopt(obj);
 }
 
 ObjHandle Document::newArray(int capacity) {
   Impl& d = self();
   pdf_obj* obj = nullptr;
-  runMupdf(d.ctx(), "Cannot make an array", [&] {
+  runMupdf(d.ctx(), "Cannot make an array", [&]() noexcept {
     obj = pdf_new_array(d.ctx(), d.doc(), std::clamp(capacity, 1, kMaxCapacityHint));
   });
   return d.objects.adopt(obj);
@@ -170,7 +172,7 @@ ObjHandle Document::newArray(int capacity) {
 ObjHandle Document::newDict(int capacity) {
   Impl& d = self();
   pdf_obj* obj = nullptr;
-  runMupdf(d.ctx(), "Cannot make a dictionary", [&] {
+  runMupdf(d.ctx(), "Cannot make a dictionary", [&]() noexcept {
     obj = pdf_new_dict(d.ctx(), d.doc(), std::clamp(capacity, 1, kMaxCapacityHint));
   });
   return d.objects.adopt(obj);
@@ -181,7 +183,7 @@ ObjHandle Document::newStream(ObjHandle dict, std::span<const char> data) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const attributes = d.objects.get(dict);
   bool direct = false;
-  runMupdf(ctx, "Cannot make a stream", [&] {
+  runMupdf(ctx, "Cannot make a stream", [&]() noexcept {
     direct = pdf_is_dict(ctx, attributes) && !pdf_is_indirect(ctx, attributes) &&
              pdf_obj_parent_num(ctx, attributes) == 0;
   });
@@ -190,7 +192,7 @@ ObjHandle Document::newStream(ObjHandle dict, std::span<const char> data) {
   }
 
   fz_buffer* bytes = nullptr;
-  runMupdf(ctx, "Cannot make a stream", [&] {
+  runMupdf(ctx, "Cannot make a stream", [&]() noexcept {
     bytes = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data.data()),
                                            data.size());
   });
@@ -198,7 +200,7 @@ ObjHandle Document::newStream(ObjHandle dict, std::span<const char> data) {
   pdf_obj* stream = nullptr;
   // Not compressed: the data is stored exactly as given, without a filter.
   runMupdf(ctx, "Cannot make a stream",
-           [&] { stream = pdf_add_stream(ctx, d.doc(), bytes, attributes, 0); });
+           [&]() noexcept { stream = pdf_add_stream(ctx, d.doc(), bytes, attributes, 0); });
   return d.objects.adopt(stream);
 }
 
@@ -206,7 +208,7 @@ ObjType Document::type(ObjHandle obj) {
   Impl& d = self();
   pdf_obj* const o = d.objects.get(obj);
   ObjType result = ObjType::Null;
-  runMupdf(d.ctx(), "Cannot read a PDF object", [&] { result = typeOf(d.ctx(), o); });
+  runMupdf(d.ctx(), "Cannot read a PDF object", [&]() noexcept { result = typeOf(d.ctx(), o); });
   return result;
 }
 
@@ -215,7 +217,7 @@ namespace {
 // The object when it is of one of the wanted types; HostError naming both types otherwise.
 pdf_obj* expect(fz_context* ctx, pdf_obj* obj, ObjType wanted, ObjType alsoFine = ObjType::Null) {
   ObjType found = ObjType::Null;
-  runMupdf(ctx, "Cannot read a PDF object", [&] { found = typeOf(ctx, obj); });
+  runMupdf(ctx, "Cannot read a PDF object", [&]() noexcept { found = typeOf(ctx, obj); });
   if (found != wanted && (alsoFine == ObjType::Null || found != alsoFine)) {
     throw HostError(std::string("Expected ") + typeName(wanted) + ", found " + typeName(found) +
                     ".");
@@ -232,7 +234,7 @@ void Document::dictPut(ObjHandle dict, std::string_view key, ObjHandle value) {
   pdf_obj* const item = d.objects.get(value);
   const std::string name = nameText(key);
   bool loops = false;
-  runMupdf(ctx, "Cannot change a dictionary", [&] {
+  runMupdf(ctx, "Cannot change a dictionary", [&]() noexcept {
     loops = wouldLoop(ctx, item, pdf_resolve_indirect(ctx, target));
     if (!loops) pdf_dict_puts(ctx, target, name.c_str(), item);
   });
@@ -246,7 +248,7 @@ ObjHandle Document::dictGet(ObjHandle dict, std::string_view key) {
   const std::string name = nameText(key);
   pdf_obj* found = nullptr;
   runMupdf(ctx, "Cannot read a dictionary",
-           [&] { found = pdf_dict_gets(ctx, source, name.c_str()); });
+           [&]() noexcept { found = pdf_dict_gets(ctx, source, name.c_str()); });
   return d.objects.share(found);
 }
 
@@ -257,7 +259,7 @@ bool Document::dictKnown(ObjHandle dict, std::string_view key) {
   const std::string name = nameText(key);
   bool known = false;
   runMupdf(ctx, "Cannot read a dictionary",
-           [&] { known = pdf_dict_gets(ctx, source, name.c_str()) != nullptr; });
+           [&]() noexcept { known = pdf_dict_gets(ctx, source, name.c_str()) != nullptr; });
   return known;
 }
 
@@ -272,7 +274,7 @@ void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
                     std::to_string(length) + ".");
   }
   bool loops = false;
-  runMupdf(ctx, "Cannot change an array", [&] {
+  runMupdf(ctx, "Cannot change an array", [&]() noexcept {
     loops = wouldLoop(ctx, item, pdf_resolve_indirect(ctx, target));
     if (loops) return;
     if (index == length) {
@@ -289,7 +291,7 @@ int Document::arrayLength(ObjHandle array) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const source = expect(ctx, d.objects.get(array), ObjType::Array);
   int length = 0;
-  runMupdf(ctx, "Cannot read an array", [&] { length = pdf_array_len(ctx, source); });
+  runMupdf(ctx, "Cannot read an array", [&]() noexcept { length = pdf_array_len(ctx, source); });
   return length;
 }
 
@@ -298,7 +300,8 @@ ObjHandle Document::arrayGet(ObjHandle array, int index) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const source = expect(ctx, d.objects.get(array), ObjType::Array);
   pdf_obj* found = nullptr;
-  runMupdf(ctx, "Cannot read an array", [&] { found = pdf_array_get(ctx, source, index); });
+  runMupdf(ctx, "Cannot read an array",
+           [&]() noexcept { found = pdf_array_get(ctx, source, index); });
   return d.objects.share(found);
 }
 
@@ -307,7 +310,7 @@ std::string Document::nameValue(ObjHandle name) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const source = expect(ctx, d.objects.get(name), ObjType::Name);
   const char* text = nullptr;
-  runMupdf(ctx, "Cannot read a name", [&] { text = pdf_to_name(ctx, source); });
+  runMupdf(ctx, "Cannot read a name", [&]() noexcept { text = pdf_to_name(ctx, source); });
   return text;
 }
 
@@ -317,7 +320,8 @@ std::string Document::stringValue(ObjHandle str) {
   pdf_obj* const source = expect(ctx, d.objects.get(str), ObjType::String);
   const char* bytes = nullptr;
   size_t length = 0;
-  runMupdf(ctx, "Cannot read a string", [&] { bytes = pdf_to_string(ctx, source, &length); });
+  runMupdf(ctx, "Cannot read a string",
+           [&]() noexcept { bytes = pdf_to_string(ctx, source, &length); });
   return std::string(bytes, length);
 }
 
@@ -326,7 +330,7 @@ std::int32_t Document::intValue(ObjHandle number) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const source = expect(ctx, d.objects.get(number), ObjType::Integer, ObjType::Real);
   int value = 0;
-  runMupdf(ctx, "Cannot read a number", [&] { value = pdf_to_int(ctx, source); });
+  runMupdf(ctx, "Cannot read a number", [&]() noexcept { value = pdf_to_int(ctx, source); });
   return value;
 }
 
@@ -335,7 +339,7 @@ double Document::realValue(ObjHandle number) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const source = expect(ctx, d.objects.get(number), ObjType::Real, ObjType::Integer);
   double value = 0;
-  runMupdf(ctx, "Cannot read a number", [&] { value = pdf_to_real(ctx, source); });
+  runMupdf(ctx, "Cannot read a number", [&]() noexcept { value = pdf_to_real(ctx, source); });
   return value;
 }
 
@@ -344,7 +348,7 @@ bool Document::boolValue(ObjHandle boolean) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const source = expect(ctx, d.objects.get(boolean), ObjType::Boolean);
   bool value = false;
-  runMupdf(ctx, "Cannot read a boolean", [&] { value = pdf_to_bool(ctx, source) != 0; });
+  runMupdf(ctx, "Cannot read a boolean", [&]() noexcept { value = pdf_to_bool(ctx, source) != 0; });
   return value;
 }
 
@@ -353,7 +357,7 @@ std::string Document::streamData(ObjHandle stream) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const source = expect(ctx, d.objects.get(stream), ObjType::Stream);
   fz_buffer* loaded = nullptr;
-  runMupdf(ctx, "Cannot read a stream", [&] { loaded = pdf_load_stream(ctx, source); });
+  runMupdf(ctx, "Cannot read a stream", [&]() noexcept { loaded = pdf_load_stream(ctx, source); });
   const auto buffer = detail::own<detail::BufferPtr>(ctx, loaded);
   unsigned char* data = nullptr;
   const size_t length = fz_buffer_storage(ctx, loaded, &data);

@@ -18,7 +18,7 @@ PageGeometry Document::pageGeometry(int pageNum) {
   // Gives the crop box clipped to the media box, and the transform that puts its top-left
   // corner at the origin with y down, rotation and user unit applied.
   detail::runMupdf(ctx, "Cannot read the page's boxes",
-                   [&] { pdf_page_obj_transform(ctx, page, &box, &toDisplay); });
+                   [&]() noexcept { pdf_page_obj_transform(ctx, page, &box, &toDisplay); });
   const fz_rect shown = fz_transform_rect(box, toDisplay);
   PageGeometry geometry;
   geometry.box = {box.x0, box.y0, box.x1, box.y1};

@@ -66,8 +66,9 @@ void Document::saveIncremental() {
     temp.fd().close("writing the temporary file");
     // MuPDF checks that the file holds the bytes it opened and appends the update after them.
     const auto options = writeOptions(true);
-    detail::runMupdf(ctx, "Cannot save " + d.name(),
-                     [&] { pdf_save_document(ctx, pdf, temp.path().c_str(), &options); });
+    detail::runMupdf(ctx, "Cannot save " + d.name(), [&]() noexcept {
+      pdf_save_document(ctx, pdf, temp.path().c_str(), &options);
+    });
     temp.commit();
   } catch (const std::system_error& error) {
     pdf->startxref = lastSection;
@@ -100,8 +101,9 @@ void Document::saveAs(const std::filesystem::path& target) {
     detail::TempFile temp(finalTarget(target));
     temp.fd().close("creating the temporary file");
     const auto options = writeOptions(false);
-    detail::runMupdf(ctx, "Cannot save as " + targetName,
-                     [&] { pdf_save_document(ctx, d.doc(), temp.path().c_str(), &options); });
+    detail::runMupdf(ctx, "Cannot save as " + targetName, [&]() noexcept {
+      pdf_save_document(ctx, d.doc(), temp.path().c_str(), &options);
+    });
     temp.commit();
   } catch (const std::system_error& failure) {
     throw HostError("Cannot save as " + targetName + ": " + failure.what() + ".");

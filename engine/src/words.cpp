@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "cp1252.h"
 #include "document_impl.h"
+#include "sdk/windows1252.h"
 
 namespace engine {
 
@@ -42,7 +42,9 @@ Point toUser(fz_point p, const fz_matrix& fromDevice) {
 Word makeWord(const fz_stext_char* first, const fz_stext_char* last, const fz_matrix& fromDevice) {
   Word word;
   for (const fz_stext_char* ch = first;; ch = ch->next) {
-    if (word.text.size() < kMaxWordBytes) word.text += detail::toWindows1252(ch->c);
+    if (word.text.size() < kMaxWordBytes)
+      word.text +=
+          static_cast<char>(windows1252::fromUnicode(static_cast<char32_t>(ch->c)).value_or('?'));
     if (ch == last) break;
   }
   word.quads.push_back({toUser(first->quad.ul, fromDevice), toUser(last->quad.ur, fromDevice),
@@ -82,22 +84,24 @@ const std::vector<Word>& Document::words(int pageNum) {
   d.page(pageNum);
   const std::string what = "Cannot read the words of page " + detail::pageNumberText(pageNum);
   pdf_page* loaded = nullptr;
-  detail::runMupdf(ctx, what, [&] { loaded = pdf_load_page(ctx, d.doc(), pageNum); });
+  detail::runMupdf(ctx, what, [&]() noexcept { loaded = pdf_load_page(ctx, d.doc(), pageNum); });
   const auto page = detail::own<detail::PagePtr>(ctx, loaded);
 
   fz_stext_page* made = nullptr;
-  detail::runMupdf(ctx, what, [&] { made = fz_new_stext_page(ctx, pdf_bound_page(ctx, loaded)); });
+  detail::runMupdf(ctx, what,
+                   [&]() noexcept { made = fz_new_stext_page(ctx, pdf_bound_page(ctx, loaded)); });
   const auto text = detail::own<detail::StextPtr>(ctx, made);
 
   fz_device* device = nullptr;
   const fz_stext_options options{};
-  detail::runMupdf(ctx, what, [&] { device = fz_new_stext_device(ctx, made, &options); });
+  detail::runMupdf(ctx, what,
+                   [&]() noexcept { device = fz_new_stext_device(ctx, made, &options); });
   const auto deviceOwner = detail::own<detail::DevicePtr>(ctx, device);
 
   // Only the page's own content: annotations, the marks among them, never become words.
   fz_rect box{};
   fz_matrix toDevice = fz_identity;
-  detail::runMupdf(ctx, what, [&] {
+  detail::runMupdf(ctx, what, [&]() noexcept {
     pdf_run_page_contents(ctx, loaded, device, fz_identity, nullptr);
     fz_close_device(ctx, device);
     pdf_page_transform(ctx, loaded, &box, &toDevice);

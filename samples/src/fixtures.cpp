@@ -11,7 +11,7 @@ namespace samples {
 
 namespace {
 
-PageSpec onePage() { return {textAt(72, 720, 12, "A single page of text")}; }
+PageLayout onePage() { return {textAt(72, 720, 12, "A single page of text")}; }
 
 std::string readAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -27,7 +27,7 @@ void writeAll(const std::filesystem::path& path, const std::string& bytes) {
 }  // namespace
 
 void writeWithoutXref(const std::filesystem::path& path) {
-  const PageSpec page = onePage();
+  const PageLayout page = onePage();
   writePdf(path, {&page, 1});
   std::string bytes = readAll(path);
   const auto xref = bytes.rfind("\nxref");
@@ -58,7 +58,7 @@ void writeEncrypted(const std::filesystem::path& path, std::string_view userPass
 void writePageCountClaim(const std::filesystem::path& path, int claimedPages) {
   detail::PdfBuilder builder;
   builder.addPage(onePage());
-  detail::run(builder.ctx(), "Cannot change the page count", [&] {
+  detail::run(builder.ctx(), "Cannot change the page count", [&]() noexcept {
     pdf_obj* pages =
         pdf_dict_getp(builder.ctx(), pdf_trailer(builder.ctx(), builder.doc()), "Root/Pages");
     pdf_dict_put_int(builder.ctx(), pages, PDF_NAME(Count), claimedPages);
@@ -72,7 +72,7 @@ void writeBrokenPageTree(const std::filesystem::path& path) {
   builder.addPage(onePage());
   fz_context* ctx = builder.ctx();
   pdf_document* doc = builder.doc();
-  detail::run(ctx, "Cannot break the page tree", [&] {
+  detail::run(ctx, "Cannot break the page tree", [&]() noexcept {
     pdf_obj* kids = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages/Kids");
     const int missing = pdf_xref_len(ctx, doc) + 100;
     pdf_array_put_drop(ctx, kids, 1, pdf_new_indirect(ctx, doc, missing, 0));

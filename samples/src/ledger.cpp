@@ -80,7 +80,7 @@ std::string turnedTextPage() {
 void addForeignSquare(detail::PdfBuilder& builder, pdf_obj* page) {
   fz_context* ctx = builder.ctx();
   pdf_document* doc = builder.doc();
-  detail::run(ctx, "Cannot add the sample annotation", [&] {
+  detail::run(ctx, "Cannot add the sample annotation", [&]() noexcept {
     pdf_obj* square = pdf_add_new_dict(ctx, doc, 8);
     pdf_dict_put(ctx, square, PDF_NAME(Type), PDF_NAME(Annot));
     pdf_dict_put(ctx, square, PDF_NAME(Subtype), PDF_NAME(Square));

@@ -54,34 +54,35 @@ PdfBuilder::PdfBuilder()
   fz_set_warning_callback(
       ctx, [](void*, const char*) {}, nullptr);
   pdf_document* doc = nullptr;
-  run(ctx, "Cannot create a PDF", [&] { doc = pdf_create_document(ctx); });
+  run(ctx, "Cannot create a PDF", [&]() noexcept { doc = pdf_create_document(ctx); });
   doc_.reset(doc);
-  run(ctx, "Cannot give the PDF its identifier", [&] {
+  run(ctx, "Cannot give the PDF its identifier", [&]() noexcept {
     pdf_obj* id = pdf_dict_put_array(ctx, pdf_trailer(ctx, doc), PDF_NAME(ID), 2);
     pdf_array_push_string(ctx, id, kFileId, sizeof kFileId - 1);
     pdf_array_push_string(ctx, id, kFileId, sizeof kFileId - 1);
   });
   pdf_obj* resources = nullptr;
-  run(ctx, "Cannot create the fonts", [&] { resources = pdf_add_new_dict(ctx, doc, 1); });
+  run(ctx, "Cannot create the fonts",
+      [&]() noexcept { resources = pdf_add_new_dict(ctx, doc, 1); });
   resources_.reset(resources);
-  run(ctx, "Cannot create the fonts", [&] {
+  run(ctx, "Cannot create the fonts", [&]() noexcept {
     pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 2);
     pdf_dict_puts_drop(ctx, fonts, "F1", makeFont(ctx, doc, false));
     pdf_dict_puts_drop(ctx, fonts, "F2", makeFont(ctx, doc, true));
   });
 }
 
-pdf_obj* PdfBuilder::addPage(const PageSpec& layout) {
+pdf_obj* PdfBuilder::addPage(const PageLayout& layout) {
   fz_context* ctx = ctx_.get();
   fz_buffer* contents = nullptr;
-  run(ctx, "Cannot make a page's content", [&] {
+  run(ctx, "Cannot make a page's content", [&]() noexcept {
     contents = fz_new_buffer_from_copied_data(
         ctx, reinterpret_cast<const unsigned char*>(layout.content.data()), layout.content.size());
   });
   const Owned<fz_buffer, fz_drop_buffer> contentsOwner(contents, {ctx});
   const Box& m = layout.mediaBox;
   pdf_obj* page = nullptr;
-  run(ctx, "Cannot add a page", [&] {
+  run(ctx, "Cannot add a page", [&]() noexcept {
     page = pdf_add_page(ctx, doc(),
                         fz_make_rect(static_cast<float>(m.x0), static_cast<float>(m.y0),
                                      static_cast<float>(m.x1), static_cast<float>(m.y1)),
@@ -89,7 +90,7 @@ pdf_obj* PdfBuilder::addPage(const PageSpec& layout) {
   });
   const Owned<pdf_obj, pdf_drop_obj> pageOwner(page, {ctx});
   pdf_obj* pageObject = nullptr;
-  run(ctx, "Cannot add a page", [&] {
+  run(ctx, "Cannot add a page", [&]() noexcept {
     if (layout.cropBox) {
       pdf_dict_put_drop(ctx, page, PDF_NAME(CropBox), pdfBox(ctx, doc(), *layout.cropBox));
     }
@@ -113,7 +114,7 @@ void PdfBuilder::save(const std::filesystem::path& path, pdf_write_options optio
   ::close(fd);
   try {
     run(ctx(), "Cannot write a sample PDF",
-        [&] { pdf_save_document(ctx(), doc(), temp.c_str(), &options); });
+        [&]() noexcept { pdf_save_document(ctx(), doc(), temp.c_str(), &options); });
   } catch (...) {
     std::remove(temp.c_str());
     throw;
@@ -138,22 +139,18 @@ std::string textAt(double x, double y, double size, std::string_view text, std::
 namespace {
 
 std::array<double, 128> measureAscii() {
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+  const mupdf_support::ContextPtr ctx(fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED));
   if (!ctx) throw std::runtime_error("Cannot create a MuPDF context");
+  using FontPtr = detail::Owned<fz_font, fz_drop_font>;
+  FontPtr font(nullptr, {ctx.get()});
   std::array<double, 128> widths{};
-  fz_font* font = nullptr;
-  std::optional<std::string> error;
-  fz_var(font);
-  fz_try(ctx) {
-    font = fz_new_base14_font(ctx, "Helvetica");
+  detail::run(ctx.get(), "Cannot measure Helvetica", [&]() noexcept {
+    font.reset(fz_new_base14_font(ctx.get(), "Helvetica"));
     for (int c = 0; c < 128; ++c) {
-      widths[c] = fz_advance_glyph(ctx, font, fz_encode_character(ctx, font, c), 0);
+      widths[c] =
+          fz_advance_glyph(ctx.get(), font.get(), fz_encode_character(ctx.get(), font.get(), c), 0);
     }
-  }
-  fz_always(ctx) { fz_drop_font(ctx, font); }
-  fz_catch(ctx) { error = fz_caught_message(ctx); }
-  fz_drop_context(ctx);
-  if (error) throw std::runtime_error("Cannot measure Helvetica: " + *error);
+  });
   return widths;
 }
 
@@ -175,9 +172,9 @@ std::string textEndingAt(double x, double y, double size, std::string_view text)
   return textAt(x - textWidth(text, size), y, size, text);
 }
 
-void writePdf(const std::filesystem::path& path, std::span<const PageSpec> pages) {
+void writePdf(const std::filesystem::path& path, std::span<const PageLayout> pages) {
   detail::PdfBuilder builder;
-  for (const PageSpec& page : pages) builder.addPage(page);
+  for (const PageLayout& page : pages) builder.addPage(page);
   builder.save(path);
 }
 

@@ -59,7 +59,7 @@ TEST_F(PagesTest, BrokenPageTreeEntryIsAPageThatCannotBeLoaded) {
 
 struct ShownPage {
   std::string name;
-  samples::PageSpec layout;
+  samples::PageLayout layout;
   engine::Rect box;
   double width;
   double height;

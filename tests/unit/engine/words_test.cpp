@@ -27,7 +27,7 @@ const Word& find(const std::vector<Word>& words, const std::string& text) {
 
 class WordsTest : public ScratchTest {
  protected:
-  Document open(const std::vector<samples::PageSpec>& pages) {
+  Document open(const std::vector<samples::PageLayout>& pages) {
     const auto path = file("words.pdf");
     samples::writePdf(path, pages);
     return Document::open(path);
@@ -79,7 +79,7 @@ TEST_F(WordsTest, TextIsWindows1252WithQuestionMarksForTheRest) {
 
 struct TurnedText {
   std::string name;
-  samples::PageSpec page;
+  samples::PageLayout page;
   // Expected direction of the word's top edge (tl -> tr) and of its left edge (bl -> tl).
   engine::Point along;
   engine::Point up;

@@ -1,20 +1,12 @@
-#include "viewer/marks_report.h"
+#include "viewer/annotations.h"
 
-#include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "engine/document.h"
-#include "sdk/host_error.h"
+#include "winsys/text.h"
 
 namespace viewer {
 namespace {
-
-// Windows-1252 code points for 0x80..0x9F; zero marks the five unassigned bytes.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -58,22 +50,13 @@ std::string pdfStringToUtf8(std::string_view bytes) {
   if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
     return utf16beToUtf8(bytes.substr(2));
   }
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 && byte < 0xA0) {
-      const char16_t cp = kCp1252High[byte - 0x80];
-      appendUtf8(out, cp != 0 ? cp : 0xFFFD);
-    } else {
-      appendUtf8(out, byte);
-    }
-  }
-  return out;
+  return winsys::windows1252ToUtf8(bytes);
 }
 
-MarksReport readMarks(const std::filesystem::path& pdf) {
+StoredAnnotations readAnnotations(const std::filesystem::path& pdf, std::string_view markedBy,
+                                  std::span<const std::string_view> entries) {
   engine::Document doc = engine::Document::open(pdf);
-  MarksReport report;
+  StoredAnnotations found;
   const auto text = [&doc](engine::ObjHandle dict, std::string_view key) {
     const engine::ObjHandle value = doc.dictGet(dict, key);
     switch (doc.type(value)) {
@@ -90,25 +73,22 @@ MarksReport readMarks(const std::filesystem::path& pdf) {
     // A page tree may claim far more pages than it holds: the first page that cannot be read
     // ends the listing rather than a walk over billions of missing pages.
     if (doc.pageObject(page) == nullptr) {
-      report.warnings.push_back(pdf.string() + ": page " + std::to_string(page + 1) + " of " +
-                                std::to_string(pages) + " cannot be read; the listing stops there");
+      found.warnings.push_back(pdf.string() + ": page " + std::to_string(page + 1) + " of " +
+                               std::to_string(pages) + " cannot be read; the listing stops there");
       break;
     }
     const int count = doc.annotationCount(page);
     for (int i = 0; i < count; ++i) {
       const engine::ObjHandle annot = doc.annotationAt(page, i);
-      if (doc.type(annot) != engine::ObjType::Dict || !doc.dictKnown(annot, "Zentrel")) continue;
+      if (doc.type(annot) != engine::ObjType::Dict || !doc.dictKnown(annot, markedBy)) continue;
       const engine::Rect rect = doc.annotationRect(annot);
-      report.marks.push_back(MarkRecord{page + 1,
-                                        text(annot, "Subtype"),
-                                        text(annot, "WPKind"),
-                                        text(annot, "WPCode"),
-                                        text(annot, "Contents"),
-                                        {rect.x0, rect.y0, rect.x1, rect.y1},
-                                        text(annot, "NM")});
+      StoredAnnotation record{page + 1, {rect.x0, rect.y0, rect.x1, rect.y1}, {}};
+      record.entries.reserve(entries.size());
+      for (const std::string_view key : entries) record.entries.push_back(text(annot, key));
+      found.annotations.push_back(std::move(record));
     }
   }
-  return report;
+  return found;
 }
 
 }  // namespace viewer

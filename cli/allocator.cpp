@@ -1,8 +1,8 @@
-#include "viewer/allocator.h"
+#include "allocator.h"
 
 #include <malloc.h>
 
-namespace viewer {
+namespace cli {
 
 void keepFreedMemory() {
   constexpr int kTrimThreshold = 256 << 20;
@@ -12,4 +12,4 @@ void keepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, kTrimThreshold);
 }
 
-}  // namespace viewer
+}  // namespace cli

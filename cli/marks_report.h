@@ -1,5 +1,5 @@
 // Reads back the marks Quillmark wrote into a PDF: every annotation whose dictionary carries the
-// marker key, page by page.
+// plug-in's marker key, page by page, with the plug-in's own entries.
 #pragma once
 
 #include <array>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace viewer {
+namespace cli {
 
 struct MarkRecord {
   int page = 0;  // from 1
@@ -28,8 +28,4 @@ struct MarksReport {
 // Throws HostError with a one-line message naming the file when it cannot be opened.
 MarksReport readMarks(const std::filesystem::path& pdf);
 
-// A PDF string's bytes as UTF-8: UTF-16BE with a byte-order mark, else Windows-1252, the host's
-// 8-bit encoding, in which the plug-in writes its texts.
-std::string pdfStringToUtf8(std::string_view bytes);
-
-}  // namespace viewer
+}  // namespace cli
