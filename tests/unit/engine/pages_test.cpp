@@ -88,6 +88,10 @@ TEST_P(PageGeometryTest, BoxIsTheVisibleCropBoxAndDisplayStartsAtItsTopLeft) {
   }
 }
 
+// GCC 12 at -O3 warns falsely (-Wmaybe-uninitialized) about the cases' strings inside the code
+// GoogleTest generates for these cases.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageGeometryTest,
     ::testing::Values(
@@ -140,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                   400,
                   {{{100, 600}, {0, 0}}, {{400, 200}, {300, 400}}}}),
     [](const auto& instance) { return instance.param.name; });
+#pragma GCC diagnostic pop
 
 }  // namespace
 }  // namespace enginetest
