@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-BUILD_DIR=build-release scripts/build.sh -DCMAKE_BUILD_TYPE=Release
+BUILD_DIR=build-release TARGETS="quillmark bench_tick_host bench_tick_floor" \
+  scripts/build.sh -DCMAKE_BUILD_TYPE=Release
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build-release/quillmark ledger "$work/ledger.pdf" --pages 500

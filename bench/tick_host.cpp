@@ -1,15 +1,14 @@
 // Placing ticks as a user does: the plug-in loaded through its handshake, the tickmark tool armed,
 // every tick a click through the host's page-view click handler, then the host's incremental save.
 // Usage: bench_tick_host LEDGER.pdf TICKS
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "allocator.h"
 #include "host/entry.h"
 #include "marks/tickmarks.h"
 #include "sdk/host_error.h"
 #include "tools/tool_state.h"
-#include "viewer/allocator.h"
 #include "viewer/host.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int ticks = std::atoi(argv[2]);
-  if (std::getenv("QM_BENCH_DEFAULT_MALLOC") == nullptr) viewer::keepFreedMemory();
+  if (std::getenv("QM_BENCH_DEFAULT_MALLOC") == nullptr) cli::keepFreedMemory();
   try {
     viewer::Host host;
     AVDoc doc = host.openDocument(argv[1]);
@@ -33,9 +32,8 @@ int main(int argc, char** argv) {
     toolState = ToolState::Tickmark;
     for (int i = 0; i < ticks; ++i) {
       host.showPage(view, i % pages);
-      const ASFixedPoint point{
-          static_cast<ASFixed>(std::lround((72.0 + (i % 7) * 30.0) * 65536)),
-          static_cast<ASFixed>(std::lround((700.0 - ((i / pages) % 40) * 16.0) * 65536))};
+      const ASFixedPoint point{RealToFixed(72.0 + (i % 7) * 30.0),
+                               RealToFixed(700.0 - ((i / pages) % 40) * 16.0)};
       const AVDevPoint device = host.pageToDevice(view, point);
       host.click(view, device.x, device.y);
     }

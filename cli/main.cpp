@@ -2,11 +2,11 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "allocator.h"
 #include "commands.h"
-#include "viewer/allocator.h"
 
 int main(int argc, char** argv) {
-  viewer::keepFreedMemory();
+  cli::keepFreedMemory();
   CLI::App app{"Quillmark: audit workpaper marks in PDF documents"};
   app.require_subcommand(1);
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "commands.h"
+#include "marks_report.h"
 #include "sdk/host_error.h"
-#include "viewer/marks_report.h"
 
 namespace cli {
 namespace {
@@ -16,8 +16,7 @@ std::string formatRect(const std::array<double, 4>& rect) {
   return buffer;
 }
 
-void printJson(const std::filesystem::path& pdf, const viewer::MarksReport& report,
-               std::ostream& out) {
+void printJson(const std::filesystem::path& pdf, const MarksReport& report, std::ostream& out) {
   nlohmann::ordered_json marks = nlohmann::ordered_json::array();
   for (const auto& mark : report.marks) {
     marks.push_back({{"page", mark.page},
@@ -33,8 +32,7 @@ void printJson(const std::filesystem::path& pdf, const viewer::MarksReport& repo
   out << doc.dump(2) << '\n';
 }
 
-void printText(const std::filesystem::path& pdf, const viewer::MarksReport& report,
-               std::ostream& out) {
+void printText(const std::filesystem::path& pdf, const MarksReport& report, std::ostream& out) {
   out << pdf.string() << ": " << report.marks.size()
       << (report.marks.size() == 1 ? " mark" : " marks") << '\n';
   int page = 0;
@@ -51,9 +49,9 @@ void printText(const std::filesystem::path& pdf, const viewer::MarksReport& repo
 }  // namespace
 
 int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std::ostream& err) {
-  viewer::MarksReport report;
+  MarksReport report;
   try {
-    report = viewer::readMarks(pdf);
+    report = readMarks(pdf);
   } catch (const HostError& e) {
     err << "quillmark: " << e.what() << '\n';
     return 2;

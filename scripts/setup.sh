@@ -7,16 +7,21 @@ packages=(
   libmupdf-dev libmujs-dev libgumbo-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg-dev
   zlib1g-dev libfreetype-dev libharfbuzz-dev
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
-  qpdf poppler-utils python3 python3-pikepdf faketime binutils
+  qpdf poppler-utils python3 python3-pikepdf faketime binutils locales
 )
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# Numbers must read the same under a locale with a decimal comma; the tests need one to show it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  $sudo locale-gen >/dev/null
 fi

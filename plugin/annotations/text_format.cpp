@@ -9,6 +9,7 @@
 
 #include "host/host_tables.h"
 #include "sdk/host_error.h"
+#include "sdk/windows1252.h"
 
 void EscapePdfText(const char* text, std::size_t limit, char* out, std::size_t outSize) {
   if (outSize == 0) return;
@@ -34,20 +35,6 @@ void FormatColourText(MarkColour colour, char (&out)[kColourTextSize]) {
   *next = '\0';
 }
 
-namespace {
-
-// Windows-1252 0x80..0x9F in Unicode; the five unassigned bytes map to the C1 controls.
-constexpr std::uint16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-std::uint16_t Windows1252ToUnicode(unsigned char byte) {
-  return byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : byte;
-}
-
-}  // namespace
-
 CosObj NewTextString(CosDoc doc, const char* text) {
   const std::size_t length = std::strlen(text);
   const bool ascii =
@@ -63,7 +50,9 @@ CosObj NewTextString(CosDoc doc, const char* text) {
   }
   utf16 += "\xFE\xFF";
   for (std::size_t i = 0; i < length; ++i) {
-    const std::uint16_t unit = Windows1252ToUnicode(static_cast<unsigned char>(text[i]));
+    // Every character of Windows-1252 lies in the Basic Multilingual Plane: one UTF-16 unit.
+    const auto unit =
+        static_cast<std::uint16_t>(windows1252::toUnicode(static_cast<unsigned char>(text[i])));
     utf16 += static_cast<char>(unit >> 8);
     utf16 += static_cast<char>(unit & 0xFF);
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "calculator/calculator_engine.h"
+#include "calculator/calculator_ids.h"
 #include "calculator/tape_printer.h"
 #include "palettes/palette_kit.h"
 
@@ -11,14 +12,6 @@ namespace {
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kWindowExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 constexpr int kWindowWidth = 420;
-
-constexpr int kDisplayId = 1001;
-constexpr int kTapeListId = 1002;
-constexpr int kPrintTapeId = 1050;
-constexpr int kCloseId = 1051;
-constexpr int kSimpleId = 1052;
-constexpr int kScientificId = 1053;
-constexpr int kClickNumbersId = 1054;
 
 constexpr int kKeyWidth = 42;
 constexpr int kKeyHeight = 32;
@@ -70,8 +63,8 @@ constexpr KeyButton kKeys[] = {
     {kCalcKeyPoint, "."},
     {kCalcKeyAdd, "+"},
     {kCalcKeyEquals, "="},
-    {kPrintTapeId, "Print Tape to Page"},
-    {kCloseId, "Close"},
+    {kCalcPrintTapeId, "Print Tape to Page"},
+    {kCalcCloseId, "Close"},
 };
 
 // Shown only on the scientific keypad; "+/-" is on both.
@@ -87,11 +80,14 @@ HWND AddControl(HWND window, const char* className, const char* text, int id, DW
 }
 
 void AddControls(HWND window) {
-  AddControl(window, "EDIT", "0", kDisplayId, WS_BORDER | ES_READONLY | ES_RIGHT, 10, 10, 380, 36);
-  AddControl(window, "LISTBOX", "", kTapeListId, WS_BORDER | WS_VSCROLL, 10, 54, 380, 160);
-  AddControl(window, "BUTTON", "Simple", kSimpleId, WS_GROUP | BS_AUTORADIOBUTTON, 10, 218, 80, 20);
-  AddControl(window, "BUTTON", "Scientific", kScientificId, BS_AUTORADIOBUTTON, 96, 218, 100, 20);
-  AddControl(window, "BUTTON", "Click numbers", kClickNumbersId, BS_AUTOCHECKBOX, 210, 218, 180,
+  AddControl(window, "EDIT", "0", kCalcDisplayId, WS_BORDER | ES_READONLY | ES_RIGHT, 10, 10, 380,
+             36);
+  AddControl(window, "LISTBOX", "", kCalcTapeListId, WS_BORDER | WS_VSCROLL, 10, 54, 380, 160);
+  AddControl(window, "BUTTON", "Simple", kCalcSimpleId, WS_GROUP | BS_AUTORADIOBUTTON, 10, 218, 80,
+             20);
+  AddControl(window, "BUTTON", "Scientific", kCalcScientificId, BS_AUTORADIOBUTTON, 96, 218, 100,
+             20);
+  AddControl(window, "BUTTON", "Click numbers", kCalcClickNumbersId, BS_AUTOCHECKBOX, 210, 218, 180,
              20);
   // The layout places the keys.
   for (const KeyButton& key : kKeys) {
@@ -158,7 +154,7 @@ void Close(HWND window) {
 
 void PressEngineKey(HWND window, int id) {
   const CalcKeyOutcome outcome = PressCalcKey(id);
-  if (outcome.displayChanged) SetDlgItemText(window, kDisplayId, outcome.display);
+  if (outcome.displayChanged) SetDlgItemText(window, kCalcDisplayId, outcome.display);
   if (outcome.tapeChanged) RefreshTapeList(window);
 }
 
@@ -169,26 +165,26 @@ bool RunCommand(HWND window, int id) {
     return true;
   }
   switch (id) {
-    case kPrintTapeId:
+    case kCalcPrintTapeId:
       PrintTapeToPage();
       return true;
-    case kCloseId:
+    case kCalcCloseId:
       Close(window);
       return true;
-    case kSimpleId:
+    case kCalcSimpleId:
       if (!calculatorState.simpleMode) {
         calculatorState.simpleMode = true;
         LayoutCalculator(window);
       }
       return true;
-    case kScientificId:
+    case kCalcScientificId:
       if (calculatorState.simpleMode) {
         calculatorState.simpleMode = false;
         LayoutCalculator(window);
       }
       return true;
-    case kClickNumbersId:
-      calculatorState.clickNumbers = IsDlgButtonChecked(window, kClickNumbersId) == BST_CHECKED;
+    case kCalcClickNumbersId:
+      calculatorState.clickNumbers = IsDlgButtonChecked(window, kCalcClickNumbersId) == BST_CHECKED;
       return true;
     default:
       return false;
@@ -275,8 +271,8 @@ void LayoutCalculator(HWND window) {
   PlaceKey(window, kCalcKeyPoint, 106, top + 114);
   PlaceKey(window, kCalcKeyAdd, 154, top + 114);
   PlaceKey(window, kCalcKeyEquals, 10, top + 160, 90, 36);
-  PlaceKey(window, kPrintTapeId, 116, top + 160, 160, 36);
-  PlaceKey(window, kCloseId, 286, top + 160, 70, 36);
+  PlaceKey(window, kCalcPrintTapeId, 116, top + 160, 160, 36);
+  PlaceKey(window, kCalcCloseId, 286, top + 160, 70, 36);
 
   // The window keeps its place; its client area grows or shrinks with the keypad.
   RECT frame{0, 0, kWindowWidth, top + 212};
@@ -284,16 +280,16 @@ void LayoutCalculator(HWND window) {
   SetWindowPos(window, nullptr, 0, 0, kWindowWidth, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  CheckDlgButton(window, kSimpleId, simple ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(window, kScientificId, simple ? BST_UNCHECKED : BST_CHECKED);
-  CheckDlgButton(window, kClickNumbersId,
+  CheckDlgButton(window, kCalcSimpleId, simple ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(window, kCalcScientificId, simple ? BST_UNCHECKED : BST_CHECKED);
+  CheckDlgButton(window, kCalcClickNumbersId,
                  calculatorState.clickNumbers ? BST_CHECKED : BST_UNCHECKED);
   SetWindowText(window,
                 simple ? "Quillmark Calculator  (Simple)" : "Quillmark Calculator  (Scientific)");
 }
 
 void RefreshTapeList(HWND window) {
-  const HWND list = GetDlgItem(window, kTapeListId);
+  const HWND list = GetDlgItem(window, kCalcTapeListId);
   if (list == nullptr) return;
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   const CalculatorTape& tape = calculatorState.tape;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "calculator/calculator_engine.h"
+#include "calculator/calculator_ids.h"
 #include "calculator/calculator_window.h"
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr std::size_t kWordTextSize = 80;
 constexpr std::size_t kCollectedLimit = 62;
 constexpr std::int64_t kHitTolerance = 2 << 16;  // 2 units in 16.16
-constexpr int kDisplayId = 1001;
 
 // Shared with the word callback for one click.
 struct WordHit {
@@ -150,7 +150,7 @@ bool PickUpNumberAtClick(AVPageView view, AVDevCoord x, AVDevCoord y) {
   std::memcpy(calculatorState.entry, entry, sizeof entry);
   calculatorState.replaceEntry = false;
   const HWND window = CalculatorWindow();
-  SetDlgItemText(window, kDisplayId, calculatorState.entry);
+  SetDlgItemText(window, kCalcDisplayId, calculatorState.entry);
   SetForegroundWindow(window);
   return true;
 }

@@ -17,7 +17,7 @@ struct TickmarkEntry {
 };
 
 inline constexpr int kTickmarkCount = 19;
-// The index of a row is also the offset of its palette button's ID from 1100.
+// The index of a row is also the offset of its palette button's ID from kTickFirstId.
 extern const TickmarkEntry TickmarkCatalogue[kTickmarkCount];
 
 extern int selectedTick;

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "calculator/calculator_ids.h"
+#include "palettes/tickmark_palette_ids.h"
+
 HBRUSH windowBackgroundBrush = nullptr;
 HBRUSH editBackgroundBrush = nullptr;
 HBRUSH listBackgroundBrush = nullptr;
@@ -16,9 +19,7 @@ PaletteSlot* lastSlot = nullptr;
 
 constexpr const char* kOldProcProperty = "WPOldProc";
 
-// The calculator's display and tape, and the About box's bold line.
-constexpr int kDisplayId = 1001;
-constexpr int kTapeId = 1002;
+// The About box's bold line.
 constexpr int kAboutBoldLineId = 1331;
 
 HFONT MakeFont(int characterHeight, int weight, DWORD pitchAndFamily, const char* face) {
@@ -49,13 +50,13 @@ constexpr ButtonScheme kGreyScheme{RGB(232, 226, 216), RGB(214, 207, 196), kDark
 // The main action of each window is blue; calculator operators red and digits dark; the tick and
 // stamp choices white; everything else grey.
 ButtonScheme SchemeOf(UINT id) {
-  if ((id >= 1021 && id <= 1025) || id == 1039) return kRedScheme;
+  if ((id >= kCalcKeyAdd && id <= kCalcKeyEquals) || id == kCalcKeyPower) return kRedScheme;
   switch (id) {
-    case 1050:
-    case 1203:
+    case kCalcPrintTapeId:
+    case kTickPrintLegendId:
     case 1214:
     case 1224:
-    case 1232:
+    case kTickUseId:
     case 1233:
     case 1241:
     case 1283:
@@ -65,8 +66,9 @@ ButtonScheme SchemeOf(UINT id) {
     default:
       break;
   }
-  if (id >= 1010 && id <= 1020) return kDarkScheme;
-  if ((id >= 1100 && id <= 1163) || (id >= 1250 && id <= 1281)) return kWhiteScheme;
+  if (id >= kCalcKeyDigit0 && id <= kCalcKeyPoint) return kDarkScheme;
+  // The tick buttons' block reaches 1163; the stamp palette's is 1250-1281.
+  if ((id >= kTickFirstId && id <= 1163) || (id >= 1250 && id <= 1281)) return kWhiteScheme;
   return kGreyScheme;
 }
 
@@ -78,9 +80,9 @@ COLORREF Darkened(COLORREF colour) {
 
 HFONT FontForControl(LONG_PTR id) {
   switch (id) {
-    case kDisplayId:
+    case kCalcDisplayId:
       return displayFont;
-    case kTapeId:
+    case kCalcTapeListId:
       return fixedPitchFont;
     case kAboutBoldLineId:
       return boldInterfaceFont;
@@ -92,7 +94,7 @@ HFONT FontForControl(LONG_PTR id) {
 LRESULT ColourEditOrList(UINT message, HDC dc, HWND control) {
   EnsurePaletteResources();
   SetBkMode(dc, OPAQUE);
-  if (message == WM_CTLCOLORLISTBOX && GetWindowLongPtr(control, GWLP_ID) == kTapeId) {
+  if (message == WM_CTLCOLORLISTBOX && GetWindowLongPtr(control, GWLP_ID) == kCalcTapeListId) {
     SetTextColor(dc, RGB(181, 36, 23));
     SetBkColor(dc, kListBackground);
     const HBRUSH brush = listBackgroundBrush != nullptr ? listBackgroundBrush : editBackgroundBrush;

@@ -8,7 +8,13 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quote(std::string_view text) {
+  // Appended, not "\"" + std::string(text): GCC 12 warns falsely (-Wrestrict) on that form.
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
 
 std::string describe(const Token& token) {
   return token.quoted ? "the string " + quote(token.text) : quote(token.text);

@@ -1,6 +1,5 @@
 #include "script/runner.h"
 
-#include <cmath>
 #include <ostream>
 #include <stdexcept>
 
@@ -53,8 +52,6 @@ std::string_view cursorName(viewer::PageCursor cursor) {
   return "host";
 }
 
-ASFixed toFixed(double value) { return static_cast<ASFixed>(std::lround(value * 65536.0)); }
-
 class Session {
  public:
   Session(viewer::Host& host, std::ostream& out) : host_(host), out_(out) {}
@@ -67,7 +64,8 @@ class Session {
   }
 
   void operator()(const ClickAt& command) {
-    const AVDevPoint device = host_.pageToDevice(view(), {toFixed(command.h), toFixed(command.v)});
+    const AVDevPoint device =
+        host_.pageToDevice(view(), {RealToFixed(command.h), RealToFixed(command.v)});
     clickAt(command.right, device.x, device.y);
   }
 

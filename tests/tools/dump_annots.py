@@ -7,6 +7,9 @@ booleans, arrays, dictionaries, and streams as {"stream": true, "indirect": ...,
 "data": the decoded data as Latin-1 text}. A page dictionary met inside (the /P entry) is given as
 "<page>". Each ANNOT also carries "_indirect": the keys whose value is an indirect object, and
 "_raw": the raw bytes of its top-level string values, as Latin-1 text.
+
+With --serve, reads one path a line from standard input and answers each with that output on one
+line (or {"error": MESSAGE}), so that a test process starts Python once for all its read-backs.
 """
 import json
 import sys
@@ -62,13 +65,30 @@ def dump_annot(annot):
     return result
 
 
-def main():
-    with pikepdf.open(sys.argv[1]) as pdf:
+def dump(path):
+    with pikepdf.open(path) as pdf:
         pages = []
         for page in pdf.pages:
             annots = page.obj.get("/Annots", pikepdf.Array())
             pages.append({"annots": [dump_annot(annot) for annot in annots]})
-        json.dump({"pages": pages}, sys.stdout, indent=1, sort_keys=True)
+        return {"pages": pages}
+
+
+def serve():
+    for line in sys.stdin:
+        try:
+            answer = dump(line.rstrip("\n"))
+        except Exception as error:  # the asking test reports it
+            answer = {"error": str(error)}
+        sys.stdout.write(json.dumps(answer, sort_keys=True) + "\n")
+        sys.stdout.flush()
+
+
+def main():
+    if sys.argv[1:] == ["--serve"]:
+        serve()
+    else:
+        json.dump(dump(sys.argv[1]), sys.stdout, indent=1, sort_keys=True)
 
 
 if __name__ == "__main__":

@@ -2,25 +2,14 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <limits>
 
 #include "engine/geometry.h"
 #include "sdk/types.h"
 
 namespace viewer {
 
-inline double toReal(ASFixed value) { return value / 65536.0; }
-
-// Rounds to the nearest fixed value; out-of-range values stick at the ends and NaN becomes 0.
-inline ASFixed toFixed(double value) {
-  if (std::isnan(value)) return 0;
-  const double scaled = value * 65536.0;
-  constexpr double lowest = std::numeric_limits<ASFixed>::min();
-  constexpr double highest = std::numeric_limits<ASFixed>::max();
-  return static_cast<ASFixed>(std::lround(std::clamp(scaled, lowest, highest)));
-}
+inline double toReal(ASFixed value) { return FixedToReal(value); }
+inline ASFixed toFixed(double value) { return RealToFixed(value); }
 
 inline ASFixedPoint toFixed(engine::Point point) { return {toFixed(point.x), toFixed(point.y)}; }
 

@@ -5,10 +5,6 @@
 namespace viewer {
 namespace {
 
-// Every host table is offered at 9.0: newer than any version a plug-in of this interface asks for
-// (the newest it knows is 8.0), so each request it makes is served by the table it expects.
-constexpr ASVersion kHostTableVersion = 0x90000;
-
 // Tables a plug-in must be able to obtain but never calls.
 const PDFEditWriteTable pdfEditWriteTable{};
 const PDFEditReadTable pdfEditReadTable{};
@@ -36,7 +32,7 @@ void offerHostTables(Host& host) {
       {kPDSReadHFTName, &pdsReadTable},
       {kWinHFTName, &winTable},
   };
-  for (const auto& [name, table] : tables) host.offerTable(name, kHostTableVersion, table);
+  for (const auto& [name, table] : tables) host.offerTable(name, Host::tableVersion, table);
 }
 
 HFT extensionMgrGetHFT(ASAtom name, ASVersion version) {

@@ -3,15 +3,11 @@
 
 #include <array>
 
+#include "sdk/windows1252.h"
+
 namespace winsys {
 
 namespace {
-
-// Code points of the bytes 0x80 to 0x9F; the rest of the encoding is Latin-1.
-constexpr std::array<char32_t, 32> kFrom0x80 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void appendUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
@@ -56,7 +52,7 @@ std::string windows1252ToUtf8(std::string_view bytes) {
   out.reserve(bytes.size());
   for (char c : bytes) {
     auto byte = static_cast<unsigned char>(c);
-    appendUtf8(out, byte >= 0x80 && byte < 0xA0 ? kFrom0x80[byte - 0x80] : byte);
+    appendUtf8(out, windows1252::toUnicode(byte));
   }
   return out;
 }
@@ -68,14 +64,9 @@ std::optional<std::string> utf8ToWindows1252(std::string_view text) {
   while (at < text.size()) {
     std::optional<char32_t> code = nextCodePoint(text, at);
     if (!code) return std::nullopt;
-    if (*code < 0x80 || (*code >= 0xA0 && *code <= 0xFF)) {
-      out += static_cast<char>(*code);
-      continue;
-    }
-    std::size_t index = 0;
-    while (index < kFrom0x80.size() && kFrom0x80[index] != *code) ++index;
-    if (index == kFrom0x80.size()) return std::nullopt;
-    out += static_cast<char>(0x80 + index);
+    const std::optional<unsigned char> byte = windows1252::fromUnicode(*code);
+    if (!byte) return std::nullopt;
+    out += static_cast<char>(*byte);
   }
   return out;
 }

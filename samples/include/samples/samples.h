@@ -24,7 +24,7 @@ inline constexpr Box kLetter{0, 0, 612, 792};
 // Every page gets the same fonts: /F1 is Helvetica with /WinAnsiEncoding; /F2 is Helvetica
 // whose codes 65, 66 and 67 ("ABC") stand for the Greek alpha, beta and gamma, characters that
 // Windows-1252 cannot hold.
-struct PageSpec {
+struct PageLayout {
   std::string content;  // the page's content stream
   Box mediaBox = kLetter;
   std::optional<Box> cropBox = std::nullopt;
@@ -39,7 +39,7 @@ std::string textEndingAt(double x, double y, double size, std::string_view text)
 // Width of an ASCII text in Helvetica at `size` points.
 double textWidth(std::string_view text, double size);
 
-void writePdf(const std::filesystem::path& path, std::span<const PageSpec> pages);
+void writePdf(const std::filesystem::path& path, std::span<const PageLayout> pages);
 
 // --- the sample workpaper ------------------------------------------------------------------
 // Five pages: 0 a trial balance whose rows are listed below, 1 notes carrying a foreign /Square

@@ -1,7 +1,10 @@
 // Value types shared by the host and the plug-in.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 using ASBool = bool;
 using ASAtom = std::uint16_t;
@@ -18,6 +21,14 @@ using ASExtension = std::int32_t;
 using ASFixed = std::int32_t;
 inline constexpr ASFixed fixedOne = 0x10000;
 inline constexpr ASFixed Int16ToFixed(int value) { return static_cast<ASFixed>(value * 65536); }
+inline constexpr double FixedToReal(ASFixed value) { return value / 65536.0; }
+// Rounds to the nearest fixed value; out-of-range values stick at the ends and NaN becomes 0.
+inline ASFixed RealToFixed(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double lowest = std::numeric_limits<ASFixed>::min();
+  constexpr double highest = std::numeric_limits<ASFixed>::max();
+  return static_cast<ASFixed>(std::lround(std::clamp(value * 65536.0, lowest, highest)));
+}
 
 struct ASFixedPoint {
   ASFixed h;

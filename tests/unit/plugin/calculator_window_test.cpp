@@ -189,7 +189,10 @@ INSTANTIATE_TEST_SUITE_P(Each, WindowKeySequenceTest, ::testing::ValuesIn(Sequen
                              if (std::isalnum(static_cast<unsigned char>(ch))) {
                                name += ch;
                              } else if (ch != ' ') {
-                               name += "_" + std::to_string(static_cast<int>(ch)) + "_";
+                               // Appended: GCC 12 warns falsely (-Wrestrict) on "_" + string.
+                               name += '_';
+                               name += std::to_string(static_cast<int>(ch));
+                               name += '_';
                              }
                            }
                            return name + "_" + std::to_string(row.index);

@@ -43,7 +43,7 @@ struct HostTableOf<AcroSupportTable> {
 };
 
 // The version the host offers its own tables at.
-inline constexpr ASVersion kOfferedVersion = 0x90000;
+inline constexpr ASVersion kOfferedVersion = viewer::Host::tableVersion;
 
 template <auto Entry>
 struct RaiseOnCall;

@@ -135,7 +135,9 @@ TEST_F(LegendTest, ALongLegendIsRaisedJustEnoughToStayOnThePage) {
     const double y = kBottom + c.headingBottom;
     lines.push_back(Heading(y));
     for (int i = 0; i < c.entries; ++i) {
-      const std::string code = "K" + std::to_string(i);
+      // Appended: GCC 12 warns falsely (-Wrestrict) on "K" + std::string at -O3.
+      std::string code = "K";
+      code += std::to_string(i);
       RecordUsedMark(code.c_str(), "Meaning");
       lines.push_back(Entry(
           y, i, code + std::string(4 - std::min<std::size_t>(code.size(), 4), ' ') + "  Meaning",

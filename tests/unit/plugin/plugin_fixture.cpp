@@ -1,10 +1,12 @@
 #include "plugin_fixture.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <array>
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 
 #include "host/entry.h"
@@ -75,16 +77,72 @@ nlohmann::json PlugInTest::SaveAndDump() {
   return DumpAnnots(saved);
 }
 
-nlohmann::json DumpAnnots(const std::filesystem::path& pdf) {
-  const std::string command =
-      std::string(QM_PYTHON) + " " + DUMP_ANNOTS_SCRIPT + " '" + pdf.string() + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  std::string output;
-  std::array<char, 4096> chunk;
-  while (const std::size_t read = std::fread(chunk.data(), 1, chunk.size(), pipe.get())) {
-    output.append(chunk.data(), read);
+namespace {
+
+// The independent reader, started once per test program and asked for one file at a time: a
+// Python start per read-back cost more than the reading.
+class AnnotReader {
+ public:
+  AnnotReader() {
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+      throw std::runtime_error("cannot make pipes for the reader");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    char python[] = QM_PYTHON;
+    char script[] = DUMP_ANNOTS_SCRIPT;
+    char serve[] = "--serve";
+    char* argv[] = {python, script, serve, nullptr};
+    const int failed = posix_spawn(&pid_, python, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    to_ = ::fdopen(toChild[1], "w");
+    from_ = ::fdopen(fromChild[0], "r");
+    if (failed != 0 || to_ == nullptr || from_ == nullptr) {
+      throw std::runtime_error(std::string("cannot start ") + QM_PYTHON);
+    }
   }
-  if (pclose(pipe.release()) != 0) throw std::runtime_error(command + " failed");
-  return nlohmann::json::parse(output);
+  ~AnnotReader() {
+    std::fclose(to_);  // the reader ends at the end of its input
+    std::fclose(from_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  AnnotReader(const AnnotReader&) = delete;
+  AnnotReader& operator=(const AnnotReader&) = delete;
+
+  nlohmann::json read(const std::filesystem::path& pdf) {
+    const std::string path = std::filesystem::absolute(pdf).string();
+    if (path.find('\n') != std::string::npos) throw std::runtime_error("a path with a line break");
+    if (std::fputs((path + "\n").c_str(), to_) == EOF || std::fflush(to_) != 0) {
+      throw std::runtime_error("the reader is gone");
+    }
+    std::string line;
+    for (int c = std::fgetc(from_); c != '\n'; c = std::fgetc(from_)) {
+      if (c == EOF) throw std::runtime_error("the reader ended before answering for " + path);
+      line += static_cast<char>(c);
+    }
+    nlohmann::json answer = nlohmann::json::parse(line);
+    if (answer.contains("error")) {
+      throw std::runtime_error("cannot read " + path + ": " + answer["error"].get<std::string>());
+    }
+    return answer;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+};
+
+}  // namespace
+
+nlohmann::json DumpAnnots(const std::filesystem::path& pdf) {
+  static AnnotReader reader;
+  return reader.read(pdf);
 }

@@ -48,7 +48,10 @@ TEST_F(UsedMarkListTest, IgnoresAnAbsentOrEmptyCode) {
 
 TEST_F(UsedMarkListTest, StopsAtFortyEightCodes) {
   for (int i = 0; i < kUsedMarkCapacity + 5; ++i) {
-    RecordUsedMark(("C" + std::to_string(i)).c_str(), "Custom");
+    // Appended: GCC 12 warns falsely (-Wrestrict) on "C" + std::string at -O3.
+    std::string code = "C";
+    code += std::to_string(i);
+    RecordUsedMark(code.c_str(), "Custom");
   }
   ASSERT_EQ(usedMarkList.count, kUsedMarkCapacity);
   EXPECT_STREQ(usedMarkList.entries[47].code, "C47");

@@ -19,27 +19,27 @@ struct TextRun {
   std::string text;  // Windows-1252; no parentheses or backslashes
 };
 
-struct PageSpec {
+struct PageLayout {
   std::array<double, 4> mediaBox{0, 0, 612, 792};
   std::optional<std::array<double, 4>> cropBox;
   int rotate = 0;
   std::vector<TextRun> text;
 };
 
-inline PageSpec rotatedPage(int rotate) {
-  PageSpec page;
+inline PageLayout rotatedPage(int rotate) {
+  PageLayout page;
   page.rotate = rotate;
   return page;
 }
 
-inline PageSpec croppedPage(std::array<double, 4> cropBox) {
-  PageSpec page;
+inline PageLayout croppedPage(std::array<double, 4> cropBox) {
+  PageLayout page;
   page.cropBox = cropBox;
   return page;
 }
 
-inline PageSpec pageWithText(std::vector<TextRun> text) {
-  PageSpec page;
+inline PageLayout pageWithText(std::vector<TextRun> text) {
+  PageLayout page;
   page.text = std::move(text);
   return page;
 }
@@ -51,7 +51,7 @@ inline std::string boxText(const std::array<double, 4>& box) {
 }
 
 // Objects: 1 catalog, 2 page tree, 3 font, then per page its page object and its content.
-inline void writePdf(const std::filesystem::path& path, const std::vector<PageSpec>& pages) {
+inline void writePdf(const std::filesystem::path& path, const std::vector<PageLayout>& pages) {
   std::vector<std::string> objects;
   std::string kids;
   for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
@@ -61,7 +61,7 @@ inline void writePdf(const std::filesystem::path& path, const std::vector<PageSp
   objects.push_back(
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    const PageSpec& page = pages[i];
+    const PageLayout& page = pages[i];
     std::string content;
     for (const TextRun& run : page.text) {
       char line[64];

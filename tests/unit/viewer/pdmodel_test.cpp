@@ -38,10 +38,10 @@ class PDModelTest : public ::testing::Test {
   }
 
   // Saves a copy and reads it back with qpdf.
-  testing::QpdfReader saved() {
+  qmtest::QpdfReader saved() {
     const auto copy = dir_ / "saved.pdf";
     host_.saveAs(avDoc_, copy);
-    return testing::QpdfReader(copy);
+    return qmtest::QpdfReader(copy);
   }
 
   PDAnnot addAnnot(const char* subtype, const ASFixedRect& rect) {
@@ -97,13 +97,13 @@ TEST_F(PDModelTest, ObjectsOfEveryKindWrittenThroughTheTablesReadBackIndependent
   ASSERT_EQ(annots.size(), 1u);
   const auto& written = annots[0];
   EXPECT_EQ(written.at("/Subtype"), "/FreeText");
-  EXPECT_EQ(testing::stringValue(written.at("/T")), "Quillmark");
+  EXPECT_EQ(qmtest::stringValue(written.at("/T")), "Quillmark");
   EXPECT_EQ(written.at("/Zentrel"), true);
   EXPECT_EQ(written.at("/WPKind"), "/Tickmark");
   EXPECT_EQ(written.at("/F"), 4);
   EXPECT_DOUBLE_EQ(written.at("/Width").get<double>(), 1.5);
   // qpdf reads the byte 0x80 as PDFDocEncoding's bullet.
-  EXPECT_EQ(testing::stringValue(written.at("/Contents")), "Footed (\u2022 12)");
+  EXPECT_EQ(qmtest::stringValue(written.at("/Contents")), "Footed (\u2022 12)");
   const auto& writtenColour = reader.resolve(written.at("/C"));
   ASSERT_EQ(writtenColour.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(writtenColour[i].get<double>(), i / 4.0);
@@ -111,10 +111,9 @@ TEST_F(PDModelTest, ObjectsOfEveryKindWrittenThroughTheTablesReadBackIndependent
   EXPECT_EQ(rect, (nlohmann::json{72, 680, 144, 700}));
 
   const auto& writtenAppearance = reader.resolve(written.at("/AP"));
-  const auto& normal = reader.resolve(writtenAppearance.at("/N"));
-  EXPECT_EQ(testing::streamData(normal), std::string(data + 4));
-  EXPECT_EQ(normal.at("dict").at("/Subtype"), "/Form");
-  EXPECT_EQ(testing::streamData(reader.resolve(writtenAppearance.at("/D"))), "q 0.71");
+  EXPECT_EQ(reader.streamData(writtenAppearance.at("/N")), std::string(data + 4));
+  EXPECT_EQ(reader.resolve(writtenAppearance.at("/N")).at("/Subtype"), "/Form");
+  EXPECT_EQ(reader.streamData(writtenAppearance.at("/D")), "q 0.71");
 }
 
 TEST_F(PDModelTest, ObjectsAnswerTheirTypeAndDictionariesTheirEntries) {

@@ -13,11 +13,11 @@
 namespace viewer {
 namespace {
 
-using testing::PageSpec;
+using testing::PageLayout;
 
 // Page 0 plain letter, page 1 the same rotated 90, page 2 cropped inside the media box, page 3
 // with a crop box reaching outside the media box (the shown box is their intersection).
-const std::vector<PageSpec> kPages = {
+const std::vector<PageLayout> kPages = {
     {},
     testing::rotatedPage(90),
     testing::croppedPage({50, 100, 350, 500}),
@@ -39,7 +39,7 @@ class PageViewTest : public ::testing::Test {
   AVPageView view_ = nullptr;
 };
 
-double toPoints(ASFixed value) { return value / 65536.0; }
+double toPoints(ASFixed value) { return FixedToReal(value); }
 
 TEST_F(PageViewTest, DevicePointsMapToPageSpaceWithRotationCropAndZoom) {
   struct Case {

@@ -55,7 +55,7 @@ class WordsTest : public ::testing::Test {
   PDWordFinder finder_ = nullptr;
 };
 
-double points(ASFixed value) { return value / 65536.0; }
+double points(ASFixed value) { return FixedToReal(value); }
 
 TEST_F(WordsTest, EachWordOfThePageIsHandedOverInReadingOrderWithItsQuad) {
   Collected collected;

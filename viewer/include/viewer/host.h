@@ -34,6 +34,10 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   // --- table registry --------------------------------------------------------------------
+  // The version every host table is offered at: 9.0, newer than any version a plug-in of this
+  // interface asks for (the newest it knows is 8.0), so each request it makes is served by the
+  // table it expects.
+  static constexpr ASVersion tableVersion = 0x90000;
   // The host's own tables (tests copy one and change an entry).
   static const CoreTable& coreTable();
   static const CosTable& cosTable();

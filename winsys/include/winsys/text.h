@@ -9,8 +9,7 @@
 
 namespace winsys {
 
-// The five bytes that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the
-// control characters of the same numbers, as Windows maps them, so that every byte comes back.
+// Bytes as sdk/windows1252.h maps them: every byte comes back.
 WINSYS_HOST std::string windows1252ToUtf8(std::string_view bytes);
 // None when the text is not valid UTF-8 or has a character Windows-1252 cannot hold.
 WINSYS_HOST std::optional<std::string> utf8ToWindows1252(std::string_view text);

@@ -1,0 +1,161 @@
+// Opening, reloading and the life of a Document.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "document_impl.h"
+#include "sdk/host_error.h"
+
+namespace engine {
+
+namespace {
+
+using detail::tryMupdf;
+
+// Readers accept the header anywhere in the first kilobyte.
+constexpr std::size_t kHeaderWindow = 1024;
+constexpr std::string_view kHeader = "%PDF-";
+
+[[noreturn]] void refuse(const std::filesystem::path& path, std::string_view reason) {
+  std::string message = "Cannot open " + path.string() + ": ";
+  message += reason;
+  message += '.';
+  std::replace_if(
+      message.begin(), message.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  throw HostError(std::move(message));
+}
+
+std::string lowerFirst(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// Everything that can be told before MuPDF reads the file: it exists, is a file, can be read
+// and starts like a PDF. MuPDF would "repair" any file into some document.
+void checkFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found)
+    refuse(path, "the file does not exist");
+  if (error) refuse(path, lowerFirst(error.message()));
+  if (std::filesystem::is_directory(status)) refuse(path, "it is a folder, not a file");
+  if (!std::filesystem::is_regular_file(status)) refuse(path, "it is not a regular file");
+
+  detail::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) refuse(path, lowerFirst(std::strerror(errno)));
+  std::array<char, kHeaderWindow> start{};
+  ssize_t got;
+  do {
+    got = ::pread(fd.get(), start.data(), start.size(), 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) refuse(path, lowerFirst(std::strerror(errno)));
+  if (std::string_view(start.data(), static_cast<std::size_t>(got)).find(kHeader) ==
+      std::string_view::npos) {
+    refuse(path, "it is not a PDF file");
+  }
+}
+
+}  // namespace
+
+Document::Impl::Impl(std::filesystem::path from, detail::ContextPtr fresh)
+    : path(std::move(from)),
+      context(std::move(fresh)),
+      pdf(nullptr, {context.get()}),
+      objects(context.get()) {}
+
+void Document::Impl::load(const std::filesystem::path& from) {
+  checkFile(from);
+  const auto identity = detail::identify(from);
+  if (!identity) refuse(from, "the file does not exist");
+
+  fz_context* const ctx = this->ctx();
+  pdf_document* opened = nullptr;
+  if (auto error =
+          tryMupdf(ctx, [&]() noexcept { opened = pdf_open_document(ctx, from.c_str()); })) {
+    refuse(from, "the file is damaged and cannot be repaired (" + *error + ")");
+  }
+  auto loaded = detail::own<detail::DocumentPtr>(ctx, opened);
+
+  bool encrypted = false;
+  int count = 0;
+  if (auto error = tryMupdf(ctx, [&]() noexcept {
+        encrypted = pdf_dict_get(ctx, pdf_trailer(ctx, opened), PDF_NAME(Encrypt)) != nullptr ||
+                    pdf_needs_password(ctx, opened);
+        if (!encrypted) count = pdf_count_pages(ctx, opened);
+      })) {
+    refuse(from, "the file is damaged and cannot be repaired (" + *error + ")");
+  }
+  if (encrypted) refuse(from, "the file is encrypted, and encrypted files cannot be marked");
+
+  reloadPending = false;
+  words.clear();
+  pages.clear();
+  objects.clear();
+  pdf = std::move(loaded);
+  path = from;
+  pageCount = std::max(count, 0);
+  file = *identity;
+}
+
+pdf_obj* Document::Impl::findPage(int pageNum) {
+  if (pageNum < 0 || pageNum >= pageCount) return nullptr;
+  if (const auto known = pages.find(pageNum); known != pages.end()) return known->second;
+  fz_context* const ctx = this->ctx();
+  pdf_obj* page = nullptr;
+  if (tryMupdf(ctx, [&]() noexcept {
+        page = pdf_lookup_page_obj(ctx, doc(), pageNum);
+        if (!pdf_is_dict(ctx, page)) page = nullptr;
+      })) {
+    return nullptr;
+  }
+  if (page) {
+    // The arena keeps the dictionary alive for as long as the cache may answer it.
+    objects.share(page);
+    pages.emplace(pageNum, page);
+  }
+  return page;
+}
+
+pdf_obj* Document::Impl::page(int pageNum) {
+  pdf_obj* const found = findPage(pageNum);
+  if (!found) {
+    throw HostError("Page " + detail::pageNumberText(pageNum) + " of " + name() +
+                    " cannot be loaded.");
+  }
+  return found;
+}
+
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Document Document::open(const std::filesystem::path& path) {
+  auto impl = std::make_unique<Impl>(path, detail::newContext());
+  impl->load(path);
+  return Document(std::move(impl));
+}
+
+Document::Impl& Document::self() const {
+  if (!impl_) throw HostError("The document has been closed.");
+  if (impl_->reloadPending) impl_->load(impl_->path);
+  return *impl_;
+}
+
+const std::filesystem::path& Document::path() const { return self().path; }
+
+bool Document::wasRepaired() const {
+  Impl& d = self();
+  return pdf_was_repaired(d.ctx(), d.doc()) != 0;
+}
+
+int Document::pageCount() const { return self().pageCount; }
+
+}  // namespace engine
