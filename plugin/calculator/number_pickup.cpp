@@ -1,6 +1,5 @@
 #include "calculator/number_pickup.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include "calculator/calculator_engine.h"
 #include "calculator/calculator_window.h"
 #include "host/host_tables.h"
+#include "marks/word_hit.h"
 #include "sdk/host_error.h"
 #include "sdk/winsys.h"
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kWordTextSize = 80;
 constexpr std::size_t kCollectedLimit = 62;
-constexpr std::int64_t kHitTolerance = 2 << 16;  // 2 units in 16.16
 constexpr int kDisplayId = 1001;
 
 // Shared with the word callback for one click.
@@ -25,16 +24,6 @@ struct WordHit {
   ASBool found;
   char text[kWordTextSize];
 };
-
-// Widened so that the tolerance cannot overflow at the edges of the coordinate range.
-bool QuadHit(const ASFixedQuad& quad, const ASFixedPoint& point) {
-  const std::int64_t hs[4] = {quad.tl.h, quad.tr.h, quad.bl.h, quad.br.h};
-  const std::int64_t vs[4] = {quad.tl.v, quad.tr.v, quad.bl.v, quad.br.v};
-  const auto [minH, maxH] = std::minmax_element(hs, hs + 4);
-  const auto [minV, maxV] = std::minmax_element(vs, vs + 4);
-  return *minH - kHitTolerance <= point.h && point.h <= *maxH + kHitTolerance &&
-         *minV - kHitTolerance <= point.v && point.v <= *maxV + kHitTolerance;
-}
 
 // The first word in the host's order with a quadrilateral under the point wins.
 ASBool FindWordUnderPoint(PDWordFinder /*finder*/, PDWord word, std::int32_t /*pageNum*/,
@@ -51,32 +40,6 @@ ASBool FindWordUnderPoint(PDWordFinder /*finder*/, PDWord word, std::int32_t /*p
     return false;
   }
   return true;
-}
-
-// Runs the word search for the page; a host error counts as nothing found.
-void FindWord(PDDoc doc, std::int32_t pageNum, WordHit& hit) {
-  PDWordFinder finder = nullptr;
-  gCore->ASPushExceptionFrame();
-  try {
-    finder = gPDModel->PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
-    if (finder != nullptr) {
-      gPDModel->PDWordFinderEnumWords(finder, pageNum, &FindWordUnderPoint, &hit);
-    }
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-    hit.found = false;
-  }
-  if (finder == nullptr) return;
-  gCore->ASPushExceptionFrame();
-  try {
-    gPDModel->PDWordFinderDestroy(finder);
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    // The word, if one was found, is already copied; a finder the host will not destroy is its
-    // own to keep.
-    gCore->ASPopExceptionFrame();
-  }
 }
 
 bool IsWhole(double value) { return std::fabs(value - std::floor(value + 0.5)) < 1e-7; }
@@ -167,8 +130,7 @@ bool PickUpNumberAtClick(AVPageView view, AVDevCoord x, AVDevCoord y) {
     gCore->ASPopExceptionFrame();
     return false;
   }
-  FindWord(doc, pageNum, hit);
-  if (!hit.found) return false;
+  if (!EnumeratePageWords(doc, pageNum, &FindWordUnderPoint, &hit) || !hit.found) return false;
 
   const std::optional<double> value = ParsePickedNumber(hit.text);
   if (!value) return false;

@@ -4,7 +4,9 @@
 
 #include "calculator/calculator_window.h"
 #include "host/host_tables.h"
+#include "marks/eraser.h"
 #include "marks/legend.h"
+#include "palettes/highlighter_palette.h"
 #include "palettes/tickmark_palette.h"
 #include "sdk/tables.h"
 #include "tools/tool_state.h"
@@ -43,10 +45,14 @@ AVExecuteProc ProcedureOf(Command command) {
       return &Execute<&OpenCalculator>;
     case kTickmarkPalette:
       return &Execute<&OpenTickmarkPalette>;
+    case kHighlighter:
+      return &Execute<&OpenHighlighterPalette>;
     case kEraser:
       return &Execute<&ToggleEraser>;
     case kLegend:
       return &Execute<&PrintTickmarkLegend>;
+    case kClearAll:
+      return &Execute<&ClearAllMarks>;
     default:
       return &NotAttached;
   }

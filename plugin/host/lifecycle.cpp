@@ -4,8 +4,11 @@
 #include "calculator/calculator_window.h"
 #include "host/commands.h"
 #include "host/startup_log.h"
+#include "marks/highlighter.h"
+#include "marks/sign_off_log.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
+#include "palettes/highlighter_palette.h"
 #include "palettes/palette_kit.h"
 #include "palettes/tickmark_palette.h"
 #include "tools/page_view_handlers.h"
@@ -22,10 +25,12 @@ ASBool UnloadPlugIn() {
   UnregisterPageViewHandlers();
   DestroyCalculatorWindow();
   DestroyTickmarkPalette();
+  DestroyHighlighterPalette();
   // The module may be unloaded after this; a class left registered would keep a procedure
   // pointing into it.
   UnregisterCalculatorClass();
   UnregisterTickmarkPaletteClass();
+  UnregisterHighlighterPaletteClass();
   ForgetToolbarButtons();
   toolState = ToolState::None;
   DeletePaletteResources();
@@ -36,5 +41,7 @@ void ResetLoadedState() {
   toolState = ToolState::None;
   ResetTickSettings();
   ClearUsedMarks();
+  ClearSignOffLog();
+  highlightColor = HighlightColor::Yellow;
   ResetCalculator();
 }

@@ -2,6 +2,8 @@
 
 #include "calculator/number_pickup.h"
 #include "host/host_tables.h"
+#include "marks/eraser.h"
+#include "marks/highlighter.h"
 #include "marks/tickmarks.h"
 #include "sdk/winsys.h"
 #include "tools/tool_state.h"
@@ -18,13 +20,19 @@ ASCallback adjustCursorHandler = nullptr;
 ASBool OnPageClick(AVPageView view, AVDevCoord x, AVDevCoord y, std::uint16_t /*flags*/,
                    std::int32_t /*clickCount*/, void* /*data*/) {
   if (toolState == ToolState::None) return PickUpNumberAtClick(view, x, y);
-  if (toolState == ToolState::Eraser) return true;
+  if (toolState == ToolState::Eraser) {
+    EraseMarkAt(view, x, y);
+    return true;
+  }
 
   ASFixedPoint point{};
   gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
   switch (toolState) {
     case ToolState::Tickmark:
       PlaceTickmark(view, point);
+      break;
+    case ToolState::Highlight:
+      PlaceHighlight(view, point);
       break;
     default:
       break;

@@ -1,5 +1,6 @@
 #include "tools/tool_state.h"
 
+#include "palettes/highlighter_palette.h"
 #include "palettes/tickmark_palette.h"
 
 ToolState toolState = ToolState::None;
@@ -10,4 +11,7 @@ void ToggleEraser() {
 }
 
 // Each palette with a status line adds its refresh here; a palette that is not open is skipped.
-void RefreshAllStatus() { RefreshTickmarkStatus(); }
+void RefreshAllStatus() {
+  RefreshTickmarkStatus();
+  RefreshHighlighterStatus();
+}

@@ -338,15 +338,17 @@ std::vector<CommandCase> CommandCases() {
       {"MenuLegend", "Print Tickmark Legend", false, false, ToolState::None, kNothingPlaced},
       {"MenuCalculator", "Scientific Calculator", false, true, ToolState::None, {}},
       {"ButtonCalculator", "Quillmark Calculator", true, true, ToolState::None, {}},
+      {"MenuHighlighter", "Highlighter", false, true, ToolState::None, {}},
+      {"ButtonHighlighter", "Quillmark Highlighter", true, true, ToolState::None, {}},
+      // Unanswered, the confirmation is a no: nothing is cleared and nothing is said.
+      {"MenuClearAll", "Clear Quillmark Marks...", false, false, ToolState::None, {}},
   };
-  for (const char* title :
-       {"Cross-Reference", "Sign-off", "Review Note", "Stamps", "Highlighter", "Redact...",
-        "Print Sign-off Summary", "Clear Quillmark Marks...", "About Quillmark..."}) {
+  for (const char* title : {"Cross-Reference", "Sign-off", "Review Note", "Stamps", "Redact...",
+                            "Print Sign-off Summary", "About Quillmark..."}) {
     cases.push_back({title, title, false, false, ToolState::None, {}});
   }
-  for (const char* tooltip :
-       {"Quillmark Cross-Reference", "Quillmark Sign-off", "Quillmark Review Note",
-        "Quillmark Stamps", "Quillmark Highlighter", "Quillmark Redact"}) {
+  for (const char* tooltip : {"Quillmark Cross-Reference", "Quillmark Sign-off",
+                              "Quillmark Review Note", "Quillmark Stamps", "Quillmark Redact"}) {
     cases.push_back({tooltip, tooltip, true, false, ToolState::None, {}});
   }
   return cases;
