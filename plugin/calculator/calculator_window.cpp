@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* kClassName = "DiraroderUzeVaru";
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kWindowExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 constexpr int kWindowWidth = 420;
@@ -25,8 +24,9 @@ constexpr int kKeyWidth = 42;
 constexpr int kKeyHeight = 32;
 constexpr int kColumns[] = {10, 58, 106, 154, 202, 250, 298};
 
-HWND calculatorWindow = nullptr;
-bool classRegistered = false;
+LRESULT CalculatorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+PaletteSlot calculator{"DiraroderUzeVaru", &CalculatorProc};
 
 struct KeyButton {
   int id;
@@ -153,7 +153,7 @@ int CommandForKey(int virtualKey, bool shift) {
 
 void Close(HWND window) {
   DestroyWindow(window);
-  calculatorWindow = nullptr;
+  ForgetPaletteWindow(calculator, window);
 }
 
 void PressEngineKey(HWND window, int id) {
@@ -220,8 +220,7 @@ LRESULT CalculatorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       break;
     }
     case WM_DESTROY:
-      // However the window goes, its handle is not used again.
-      if (window == calculatorWindow) calculatorWindow = nullptr;
+      ForgetPaletteWindow(calculator, window);
       break;
     default:
       break;
@@ -229,30 +228,14 @@ LRESULT CalculatorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-bool RegisterCalculatorClass() {
-  if (!classRegistered) classRegistered = RegisterPaletteWindowClass(kClassName, &CalculatorProc);
-  return classRegistered;
-}
-
 }  // namespace
 
-HWND CalculatorWindow() {
-  if (calculatorWindow != nullptr && !IsWindow(calculatorWindow)) calculatorWindow = nullptr;
-  return calculatorWindow;
-}
+HWND CalculatorWindow() { return PaletteWindow(calculator); }
 
 void OpenCalculator() {
-  if (CalculatorWindow() != nullptr) {
-    SetForegroundWindow(calculatorWindow);
-    return;
-  }
-  EnsurePaletteResources();
-  if (!RegisterCalculatorClass()) return;
-  const HWND window =
-      CreateWindowEx(kWindowExStyle, kClassName, "Quillmark Calculator", kWindowStyle, 100, 100,
-                     kWindowWidth, 620, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+  const HWND window = OpenPalette(calculator, {"Quillmark Calculator", kWindowStyle, kWindowExStyle,
+                                               100, 100, kWindowWidth, 620});
   if (window == nullptr) return;
-  calculatorWindow = window;
   AddControls(window);
   LayoutCalculator(window);
   EnumChildWindows(window, &ApplyPaletteFonts, 0);
@@ -318,15 +301,4 @@ void RefreshTapeList(HWND window) {
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(tape.lines[i]));
   }
   if (tape.count > 0) SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(tape.count - 1), 0);
-}
-
-void DestroyCalculatorWindow() {
-  if (CalculatorWindow() != nullptr) DestroyWindow(calculatorWindow);
-  calculatorWindow = nullptr;
-}
-
-void UnregisterCalculatorClass() {
-  if (!classRegistered) return;
-  UnregisterClass(kClassName, GetModuleHandle(nullptr));
-  classRegistered = false;
 }

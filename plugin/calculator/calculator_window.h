@@ -16,8 +16,3 @@ void RefreshTapeList(HWND window);
 
 // The open calculator window, or null when there is none.
 HWND CalculatorWindow();
-
-// For unload: destroys the window if it is open, then its class, whose procedure lives in this
-// module. The calculator's state is left alone.
-void DestroyCalculatorWindow();
-void UnregisterCalculatorClass();

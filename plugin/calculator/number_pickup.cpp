@@ -7,9 +7,9 @@
 
 #include "calculator/calculator_engine.h"
 #include "calculator/calculator_window.h"
+#include "host/guarded_command.h"
 #include "host/host_tables.h"
 #include "marks/word_hit.h"
-#include "sdk/host_error.h"
 #include "sdk/winsys.h"
 
 namespace {
@@ -117,20 +117,19 @@ bool NumberPickUpActive() { return CalculatorWindow() != nullptr && calculatorSt
 bool PickUpNumberAtClick(AVPageView view, AVDevCoord x, AVDevCoord y) {
   if (!NumberPickUpActive()) return false;
 
+  // The point is converted and the page searched in one guarded block; a host error on the way
+  // counts as nothing found.
   WordHit hit{};
-  PDDoc doc = nullptr;
-  std::int32_t pageNum = 0;
-  gCore->ASPushExceptionFrame();
-  try {
-    doc = gAcroView->AVDocGetPDDoc(gAcroView->AVPageViewGetAVDoc(view));
-    pageNum = gAcroView->AVPageViewGetPageNum(view);
+  const bool searched = RunGuarded(false, [&](CommandScope& scope) {
+    const PDDoc doc = gAcroView->AVDocGetPDDoc(gAcroView->AVPageViewGetAVDoc(view));
+    const std::int32_t pageNum = gAcroView->AVPageViewGetPageNum(view);
     gAcroView->AVPageViewDevicePointToPage(view, x, y, &hit.point);
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-    return false;
-  }
-  if (!EnumeratePageWords(doc, pageNum, &FindWordUnderPoint, &hit) || !hit.found) return false;
+    if (const PDWordFinder finder = scope.CreateWordFinder(doc)) {
+      gPDModel->PDWordFinderEnumWords(finder, pageNum, &FindWordUnderPoint, &hit);
+    }
+    return true;
+  });
+  if (!searched || !hit.found) return false;
 
   const std::optional<double> value = ParsePickedNumber(hit.text);
   if (!value) return false;

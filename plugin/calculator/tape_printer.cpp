@@ -7,8 +7,8 @@
 #include "annotations/mark_writer.h"
 #include "annotations/text_format.h"
 #include "calculator/calculator_engine.h"
+#include "host/guarded_command.h"
 #include "host/host_tables.h"
-#include "sdk/host_error.h"
 
 namespace {
 
@@ -23,6 +23,25 @@ constexpr int kLineHeight = 12;
 constexpr std::size_t kEscapedLineLimit = 126;
 
 enum class Outcome { Printed, NoDocument, EmptyTape, NoPage, OutOfMemory, Failed };
+
+const char* NoteFor(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Printed:
+      // The same words in simple mode.
+      return "Scientific tape printed to current page.";
+    case Outcome::NoDocument:
+      return "No document is open.";
+    case Outcome::EmptyTape:
+      return "Tape is empty. Calculate first, then print.";
+    case Outcome::OutOfMemory:
+      return "Out of memory building tape.";
+    case Outcome::Failed:
+      return "Failed to print tape.";
+    case Outcome::NoPage:
+      break;
+  }
+  return nullptr;
+}
 
 ASFixedRect BoxRect(const ASFixedRect& pageBox, int height) {
   const ASFixed left = pageBox.left + Int16ToFixed(kLeftInset);
@@ -125,47 +144,15 @@ std::string TapeText() {
 }
 
 void PrintTapeToPage() {
-  Outcome outcome = Outcome::Failed;
-  PDPage page = nullptr;
-  gCore->ASPushExceptionFrame();
-  try {
-    const AVDoc doc = gAcroView->AVAppGetActiveDoc();
-    if (doc == nullptr) {
-      outcome = Outcome::NoDocument;
-    } else if (calculatorState.tape.count == 0) {
-      outcome = Outcome::EmptyTape;
-    } else {
-      const AVPageView view = gAcroView->AVDocGetPageView(doc);
-      page = gPDModel->PDDocAcquirePage(gAcroView->AVDocGetPDDoc(doc),
-                                        gAcroView->AVPageViewGetPageNum(view));
-      outcome = page == nullptr ? Outcome::NoPage : AddTapeToPage(page, view);
-    }
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-    outcome = Outcome::Failed;
-  }
-  // Released before the alert: the alert is modal and the page has no use while it shows.
-  if (page != nullptr) gPDModel->PDPageRelease(page);
-
-  switch (outcome) {
-    case Outcome::Printed:
-      // The same words in simple mode.
-      gAcroView->AVAlertNote("Scientific tape printed to current page.");
-      break;
-    case Outcome::NoDocument:
-      gAcroView->AVAlertNote("No document is open.");
-      break;
-    case Outcome::EmptyTape:
-      gAcroView->AVAlertNote("Tape is empty. Calculate first, then print.");
-      break;
-    case Outcome::OutOfMemory:
-      gAcroView->AVAlertNote("Out of memory building tape.");
-      break;
-    case Outcome::Failed:
-      gAcroView->AVAlertNote("Failed to print tape.");
-      break;
-    case Outcome::NoPage:
-      break;
-  }
+  RunGuardedCommand(
+      Outcome::Failed,
+      [](CommandScope& scope) {
+        const AVDoc doc = gAcroView->AVAppGetActiveDoc();
+        if (doc == nullptr) return Outcome::NoDocument;
+        if (calculatorState.tape.count == 0) return Outcome::EmptyTape;
+        AVPageView view = nullptr;
+        const PDPage page = scope.AcquireShownPage(doc, view);
+        return page == nullptr ? Outcome::NoPage : AddTapeToPage(page, view);
+      },
+      &NoteFor);
 }

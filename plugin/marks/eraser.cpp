@@ -4,16 +4,24 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/guarded_command.h"
 #include "host/host_tables.h"
 #include "marks/sign_off_log.h"
 #include "marks/used_marks.h"
-#include "sdk/host_error.h"
 
 namespace {
 
 constexpr const char* kClearQuestion =
     "Remove every Quillmark tickmark, cross-reference, sign-off, note, stamp, highlight, tape "
     "line, legend, and pending redaction mark from this document?";
+
+enum class EraseOutcome { Erased, Missed, NoPage, Failed };
+
+const char* NoteFor(EraseOutcome outcome) {
+  return outcome == EraseOutcome::Failed ? "Failed to erase mark." : nullptr;
+}
+
+enum class ClearOutcome { Cleared, NoDocument, Declined, Failed };
 
 bool Contains(const ASFixedRect& rect, ASFixedPoint point) {
   return std::min(rect.left, rect.right) <= point.h && point.h <= std::max(rect.left, rect.right) &&
@@ -54,65 +62,56 @@ bool IsOwnAnnotation(PDAnnot annot) {
 }
 
 void EraseMarkAt(AVPageView view, AVDevCoord x, AVDevCoord y) {
-  PDPage page = nullptr;
-  bool failed = false;
-  gCore->ASPushExceptionFrame();
-  try {
-    const PDDoc doc = gAcroView->AVDocGetPDDoc(gAcroView->AVPageViewGetAVDoc(view));
-    page = gPDModel->PDDocAcquirePage(doc, gAcroView->AVPageViewGetPageNum(view));
-    if (page != nullptr) {
-      ASFixedPoint point{};
-      gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
-      if (RemoveTopmostMarkAt(page, point)) {
+  RunGuardedCommand(
+      EraseOutcome::Failed,
+      [&](CommandScope& scope) {
+        const PDPage page = scope.AcquireShownPage(view);
+        if (page == nullptr) return EraseOutcome::NoPage;
+        ASFixedPoint point{};
+        gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
+        if (!RemoveTopmostMarkAt(page, point)) return EraseOutcome::Missed;
         gPDModel->PDPageNotifyContentsDidChange(page);
         gAcroView->AVPageViewDrawNow(view);
-      }
-    }
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-    failed = true;
-  }
-  if (page != nullptr) gPDModel->PDPageRelease(page);
-  if (failed) gAcroView->AVAlertNote("Failed to erase mark.");
+        return EraseOutcome::Erased;
+      },
+      &NoteFor);
 }
 
 void ClearAllMarks() {
-  const AVDoc active = gAcroView->AVAppGetActiveDoc();
-  if (active == nullptr) {
-    gAcroView->AVAlertNote("No document is open.");
-    return;
-  }
-  if (!gAcroView->AVAlertConfirm(kClearQuestion)) return;
-
   int removed = 0;
-  PDPage page = nullptr;
-  bool failed = false;
-  gCore->ASPushExceptionFrame();
-  try {
+  const ClearOutcome outcome = RunGuarded(ClearOutcome::Failed, [&](CommandScope& scope) {
+    const AVDoc active = gAcroView->AVAppGetActiveDoc();
+    if (active == nullptr) return ClearOutcome::NoDocument;
+    if (!gAcroView->AVAlertConfirm(kClearQuestion)) return ClearOutcome::Declined;
     const PDDoc doc = gAcroView->AVDocGetPDDoc(active);
     const std::int32_t pages = gPDModel->PDDocGetNumPages(doc);
     for (std::int32_t pageNum = 0; pageNum < pages; ++pageNum) {
-      page = gPDModel->PDDocAcquirePage(doc, pageNum);
+      // A page the host cannot give is skipped; the others are cleared.
+      const PDPage page = scope.AcquirePageNumber(doc, pageNum);
       if (page == nullptr) continue;
       removed += RemoveOwnMarks(page);
       gPDModel->PDPageNotifyContentsDidChange(page);
-      gPDModel->PDPageRelease(page);
-      page = nullptr;
     }
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-    failed = true;
+    return ClearOutcome::Cleared;
+  });
+
+  switch (outcome) {
+    case ClearOutcome::Cleared: {
+      // Only a clear that went through forgets what the legend and the summary would print.
+      ClearUsedMarks();
+      ClearSignOffLog();
+      char message[64];
+      std::snprintf(message, sizeof message, "Removed %d Quillmark mark(s).", removed);
+      gAcroView->AVAlertNote(message);
+      break;
+    }
+    case ClearOutcome::NoDocument:
+      gAcroView->AVAlertNote("No document is open.");
+      break;
+    case ClearOutcome::Declined:
+      break;
+    case ClearOutcome::Failed:
+      gAcroView->AVAlertNote("Failed to clear Quillmark marks.");
+      break;
   }
-  if (page != nullptr) gPDModel->PDPageRelease(page);
-  if (failed) {
-    gAcroView->AVAlertNote("Failed to clear Quillmark marks.");
-    return;
-  }
-  ClearUsedMarks();
-  ClearSignOffLog();
-  char message[64];
-  std::snprintf(message, sizeof message, "Removed %d Quillmark mark(s).", removed);
-  gAcroView->AVAlertNote(message);
 }

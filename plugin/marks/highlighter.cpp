@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "annotations/mark_writer.h"
+#include "host/guarded_command.h"
 #include "host/host_tables.h"
 #include "marks/word_hit.h"
-#include "sdk/host_error.h"
 
 HighlightColor highlightColor = HighlightColor::Yellow;
 
@@ -112,6 +112,12 @@ CosObj String(CosDoc doc, const char* text) {
   return gCos->CosNewString(doc, false, text, std::strlen(text));
 }
 
+enum class Outcome { Placed, NoPage, Failed };
+
+const char* NoteFor(Outcome outcome) {
+  return outcome == Outcome::Failed ? "Failed to place highlight." : nullptr;
+}
+
 // Runs inside the caller's guarded block.
 void AddHighlight(AVPageView view, PDPage page, const HighlightShape& shape, MarkColour colour) {
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("Highlight"), &shape.rect);
@@ -139,24 +145,19 @@ void AddHighlight(AVPageView view, PDPage page, const HighlightShape& shape, Mar
 
 }  // namespace
 
-void PlaceHighlight(AVPageView view, ASFixedPoint point) {
+void PlaceHighlight(AVPageView view, AVDevCoord x, AVDevCoord y) {
   const MarkColour colour = ColourOfHighlight(highlightColor);
-  PDPage page = nullptr;
-  bool failed = false;
-
-  gCore->ASPushExceptionFrame();
-  try {
-    const PDDoc doc = gAcroView->AVDocGetPDDoc(gAcroView->AVPageViewGetAVDoc(view));
-    const std::int32_t pageNum = gAcroView->AVPageViewGetPageNum(view);
-    page = gPDModel->PDDocAcquirePage(doc, pageNum);
-    if (page != nullptr) {
-      AddHighlight(view, page, ShapeFor(FindWordQuadsAt(doc, pageNum, point), point), colour);
-    }
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-    failed = true;
-  }
-  if (page != nullptr) gPDModel->PDPageRelease(page);
-  if (failed) gAcroView->AVAlertNote("Failed to place highlight.");
+  RunGuardedCommand(
+      Outcome::Failed,
+      [&](CommandScope& scope) {
+        ASFixedPoint point{};
+        gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
+        const PDPage page = scope.AcquireShownPage(view);
+        if (page == nullptr) return Outcome::NoPage;
+        const PDDoc doc = gAcroView->AVDocGetPDDoc(gAcroView->AVPageViewGetAVDoc(view));
+        const WordQuadHit hit = FindWordQuadsAt(doc, gAcroView->AVPageViewGetPageNum(view), point);
+        AddHighlight(view, page, ShapeFor(hit, point), colour);
+        return Outcome::Placed;
+      },
+      &NoteFor);
 }

@@ -15,7 +15,7 @@ MarkColour ColourOfHighlight(HighlightColor color);
 // "yellow", "green" or "pink", as the palette's status line says it.
 const char* HighlightColorWord(HighlightColor color);
 
-// Highlights the word under `point` (page space) on the page shown in `view`: the whole word,
-// every one of its quads up to the cap; a click on no word highlights a 36 x 11 box around it.
-// A failure is reported with a note alert; the armed tool stays armed either way.
-void PlaceHighlight(AVPageView view, ASFixedPoint point);
+// Highlights the word under the click (device space of `view`) on the page shown: the whole
+// word, every one of its quads up to the cap; a click on no word highlights a 36 x 11 box around
+// it. A failure is reported with a note alert; the armed tool stays armed either way.
+void PlaceHighlight(AVPageView view, AVDevCoord x, AVDevCoord y);

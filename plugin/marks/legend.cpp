@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "annotations/mark_writer.h"
+#include "host/guarded_command.h"
 #include "host/host_tables.h"
 #include "marks/used_marks.h"
-#include "sdk/host_error.h"
 
 namespace {
 
@@ -24,6 +24,22 @@ constexpr int kEntryWidth = 240;
 constexpr int kEntryHeight = 12;
 
 enum class Outcome { Printed, NoDocument, NothingPlaced, NoPage, Failed };
+
+const char* NoteFor(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Printed:
+      return "Tickmark legend printed to the current page.";
+    case Outcome::NoDocument:
+      return "No document is open.";
+    case Outcome::NothingPlaced:
+      return "No tickmarks have been placed yet. Place marks first, then print the legend.";
+    case Outcome::Failed:
+      return "Failed to print legend.";
+    case Outcome::NoPage:
+      break;
+  }
+  return nullptr;
+}
 
 ASFixedRect LineRect(ASFixed left, ASFixed bottom, int width, int height) {
   return {left, bottom + Int16ToFixed(height), left + Int16ToFixed(width), bottom};
@@ -63,52 +79,19 @@ void AddLegendBlock(PDPage page) {
 }  // namespace
 
 void PrintTickmarkLegend() {
-  Outcome outcome = Outcome::Failed;
-  PDPage page = nullptr;
-
-  gCore->ASPushExceptionFrame();
-  try {
-    const AVDoc doc = gAcroView->AVAppGetActiveDoc();
-    if (doc == nullptr) {
-      outcome = Outcome::NoDocument;
-    } else if (usedMarkList.count == 0) {
-      outcome = Outcome::NothingPlaced;
-    } else {
-      const AVPageView view = gAcroView->AVDocGetPageView(doc);
-      page = gPDModel->PDDocAcquirePage(gAcroView->AVDocGetPDDoc(doc),
-                                        gAcroView->AVPageViewGetPageNum(view));
-      if (page == nullptr) {
-        outcome = Outcome::NoPage;
-      } else {
+  RunGuardedCommand(
+      Outcome::Failed,
+      [](CommandScope& scope) {
+        const AVDoc doc = gAcroView->AVAppGetActiveDoc();
+        if (doc == nullptr) return Outcome::NoDocument;
+        if (usedMarkList.count == 0) return Outcome::NothingPlaced;
+        AVPageView view = nullptr;
+        const PDPage page = scope.AcquireShownPage(doc, view);
+        if (page == nullptr) return Outcome::NoPage;
         AddLegendBlock(page);
         gPDModel->PDPageNotifyContentsDidChange(page);
         gAcroView->AVPageViewDrawNow(view);
-        outcome = Outcome::Printed;
-      }
-    }
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-    outcome = Outcome::Failed;
-  }
-  // Released before the alert: the alert is modal and the page has no use while it shows.
-  if (page != nullptr) gPDModel->PDPageRelease(page);
-
-  switch (outcome) {
-    case Outcome::Printed:
-      gAcroView->AVAlertNote("Tickmark legend printed to the current page.");
-      break;
-    case Outcome::NoDocument:
-      gAcroView->AVAlertNote("No document is open.");
-      break;
-    case Outcome::NothingPlaced:
-      gAcroView->AVAlertNote(
-          "No tickmarks have been placed yet. Place marks first, then print the legend.");
-      break;
-    case Outcome::NoPage:
-      break;
-    case Outcome::Failed:
-      gAcroView->AVAlertNote("Failed to print legend.");
-      break;
-  }
+        return Outcome::Printed;
+      },
+      &NoteFor);
 }

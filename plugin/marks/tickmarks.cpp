@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "annotations/mark_writer.h"
+#include "host/guarded_command.h"
 #include "host/host_tables.h"
 #include "marks/used_marks.h"
 #include "palettes/tickmark_palette.h"
-#include "sdk/host_error.h"
 
 const TickmarkEntry TickmarkCatalogue[kTickmarkCount] = {
     {"F", "Footed", TickShape::Text},
@@ -110,9 +110,10 @@ void FormatTickContent(const TickmarkEntry& tick, const char* colourText, char (
   }
 }
 
-PDPage AcquireShownPage(AVPageView view) {
-  const PDDoc doc = gAcroView->AVDocGetPDDoc(gAcroView->AVPageViewGetAVDoc(view));
-  return gPDModel->PDDocAcquirePage(doc, gAcroView->AVPageViewGetPageNum(view));
+enum class Outcome { Placed, NoPage, Failed };
+
+const char* NoteFor(Outcome outcome) {
+  return outcome == Outcome::Failed ? "Failed to place tickmark." : nullptr;
 }
 
 // Runs inside the caller's guarded block.
@@ -147,21 +148,17 @@ void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoi
 
 }  // namespace
 
-void PlaceTickmark(AVPageView view, ASFixedPoint point) {
+void PlaceTickmark(AVPageView view, AVDevCoord x, AVDevCoord y) {
   const TickmarkEntry tick = CurrentTick();
-  PDPage page = nullptr;
-  bool failed = false;
-
-  gCore->ASPushExceptionFrame();
-  try {
-    page = AcquireShownPage(view);
-    if (page != nullptr) AddTick(view, page, tick, point);
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-    failed = true;
-  }
-  // Released before the alert: the alert is modal and the page has no use while it shows.
-  if (page != nullptr) gPDModel->PDPageRelease(page);
-  if (failed) gAcroView->AVAlertNote("Failed to place tickmark.");
+  RunGuardedCommand(
+      Outcome::Failed,
+      [&](CommandScope& scope) {
+        ASFixedPoint point{};
+        gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
+        const PDPage page = scope.AcquireShownPage(view);
+        if (page == nullptr) return Outcome::NoPage;
+        AddTick(view, page, tick, point);
+        return Outcome::Placed;
+      },
+      &NoteFor);
 }

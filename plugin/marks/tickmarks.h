@@ -31,6 +31,6 @@ TickmarkEntry CurrentTick();
 MarkColour ColourOfTick(TickColour colour);
 void ResetTickSettings();
 
-// Places the current tick at `point` (page space) on the page shown in `view`. A failure is
-// reported with a note alert; the armed tool stays armed either way.
-void PlaceTickmark(AVPageView view, ASFixedPoint point);
+// Places the current tick where the user clicked (device space) on the page shown in `view`. A
+// failure is reported with a note alert; the armed tool stays armed either way.
+void PlaceTickmark(AVPageView view, AVDevCoord x, AVDevCoord y);

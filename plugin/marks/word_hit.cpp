@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "host/guarded_command.h"
 #include "host/host_tables.h"
-#include "sdk/host_error.h"
 
 namespace {
 
@@ -39,36 +39,16 @@ bool QuadHit(const ASFixedQuad& quad, ASFixedPoint point) {
          *minV - kHitTolerance <= point.v && point.v <= *maxV + kHitTolerance;
 }
 
-bool EnumeratePageWords(PDDoc doc, std::int32_t pageNum, PDWordProc proc, void* data) {
-  PDWordFinder finder = nullptr;
-  bool enumerated = false;
-  gCore->ASPushExceptionFrame();
-  try {
-    finder = gPDModel->PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
-    if (finder != nullptr) {
-      gPDModel->PDWordFinderEnumWords(finder, pageNum, proc, data);
-      enumerated = true;
-    }
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    gCore->ASPopExceptionFrame();
-  }
-  if (finder == nullptr) return enumerated;
-  gCore->ASPushExceptionFrame();
-  try {
-    gPDModel->PDWordFinderDestroy(finder);
-    gCore->ASPopExceptionFrame();
-  } catch (const HostError&) {
-    // What the words gave is already taken; a finder the host will not destroy is its own.
-    gCore->ASPopExceptionFrame();
-  }
-  return enumerated;
-}
-
 WordQuadHit FindWordQuadsAt(PDDoc doc, std::int32_t pageNum, ASFixedPoint point) {
   WordQuadHit hit{};
   hit.point = point;
-  if (!EnumeratePageWords(doc, pageNum, &TakeWordUnderPoint, &hit)) {
+  const bool searched = RunGuarded(false, [&](CommandScope& scope) {
+    if (const PDWordFinder finder = scope.CreateWordFinder(doc)) {
+      gPDModel->PDWordFinderEnumWords(finder, pageNum, &TakeWordUnderPoint, &hit);
+    }
+    return true;
+  });
+  if (!searched) {
     hit.found = false;
     hit.quadCount = 0;
   }

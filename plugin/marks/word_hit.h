@@ -1,10 +1,9 @@
-// The word under a point of a page, found with the host's word finder. Used by the highlighter,
-// the redaction tool and the calculator's number pick-up.
+// The word under a point of a page, found with the host's word finder. Used by the highlighter
+// and the redaction tool; the calculator's number pick-up tests quads the same way.
 #pragma once
 
 #include <cstdint>
 
-#include "sdk/tables.h"
 #include "sdk/types.h"
 
 // A word with more quads is tested and written with its first ones only.
@@ -22,11 +21,6 @@ struct WordQuadHit {
 // True when the point lies in the quad's bounding box grown by 2 units on every side, bounds
 // included.
 bool QuadHit(const ASFixedQuad& quad, ASFixedPoint point);
-
-// Runs the host's word finder over one page: `proc` is called once per word in the host's order
-// until it answers false. False when the host raised or gave no finder; the finder is destroyed
-// in every case.
-bool EnumeratePageWords(PDDoc doc, std::int32_t pageNum, PDWordProc proc, void* data);
 
 // The first word in the host's order with a quad under the point; all of its (capped) quads are
 // taken even when only one was hit. A host failure is answered as nothing found.

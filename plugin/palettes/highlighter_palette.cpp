@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kClassName = "VirezovedEzadedovo";
-
 constexpr int kYellowId = 1280;
 constexpr int kGreenId = 1281;
 constexpr int kPinkId = 1282;
@@ -19,8 +17,9 @@ constexpr int kArmId = 1283;
 constexpr int kCloseId = 1284;
 constexpr int kStatusId = 1285;
 
-HWND paletteWindow = nullptr;
-bool classRegistered = false;
+LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+PaletteSlot palette{"VirezovedEzadedovo", &PaletteProc};
 
 struct ControlRow {
   const char* className;
@@ -56,7 +55,7 @@ void AddControls(HWND window) {
 void Close(HWND window) {
   if (toolState == ToolState::Highlight) toolState = ToolState::None;
   DestroyWindow(window);
-  paletteWindow = nullptr;
+  ForgetPaletteWindow(palette, window);
 }
 
 // False for a command the palette does not know.
@@ -95,7 +94,7 @@ LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_DESTROY:
-      if (window == paletteWindow) paletteWindow = nullptr;
+      ForgetPaletteWindow(palette, window);
       break;
     default:
       break;
@@ -103,23 +102,12 @@ LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-bool IsOpen() { return paletteWindow != nullptr && IsWindow(paletteWindow); }
-
 }  // namespace
 
 void OpenHighlighterPalette() {
-  if (IsOpen()) {
-    SetForegroundWindow(paletteWindow);
-    return;
-  }
-  EnsurePaletteResources();
-  if (!classRegistered) classRegistered = RegisterPaletteWindowClass(kClassName, &PaletteProc);
-  if (!classRegistered) return;
-  const HWND window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName,
-                                     "Quillmark Highlighter", WS_CAPTION | WS_SYSMENU, 540, 260,
-                                     320, 180, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+  const HWND window = OpenPalette(palette, {"Quillmark Highlighter", WS_CAPTION | WS_SYSMENU,
+                                            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 260, 320, 180});
   if (window == nullptr) return;
-  paletteWindow = window;
   AddControls(window);
   RefreshHighlighterStatus();
   EnsurePaletteResources();
@@ -128,24 +116,14 @@ void OpenHighlighterPalette() {
 }
 
 void RefreshHighlighterStatus() {
-  if (!IsOpen()) return;
+  const HWND window = PaletteWindow(palette);
+  if (window == nullptr) return;
   if (toolState != ToolState::Highlight) {
-    SetDlgItemText(paletteWindow, kStatusId, "Choose a color, click Arm, then click the PDF.");
+    SetDlgItemText(window, kStatusId, "Choose a color, click Arm, then click the PDF.");
     return;
   }
   char status[192];
   std::snprintf(status, sizeof status, "Armed: %s highlight.  Click a word to highlight it.",
                 HighlightColorWord(highlightColor));
-  SetDlgItemText(paletteWindow, kStatusId, status);
-}
-
-void DestroyHighlighterPalette() {
-  if (IsOpen()) DestroyWindow(paletteWindow);
-  paletteWindow = nullptr;
-}
-
-void UnregisterHighlighterPaletteClass() {
-  if (!classRegistered) return;
-  UnregisterClass(kClassName, GetModuleHandle(nullptr));
-  classRegistered = false;
+  SetDlgItemText(window, kStatusId, status);
 }

@@ -6,8 +6,3 @@
 void OpenHighlighterPalette();
 // Rewrites the status line when the palette is open.
 void RefreshHighlighterStatus();
-
-// For unload: destroys the palette if it is open, leaving the armed tool alone, and then its
-// window class, whose procedure lives in this module.
-void DestroyHighlighterPalette();
-void UnregisterHighlighterPaletteClass();

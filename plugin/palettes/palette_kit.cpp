@@ -12,6 +12,8 @@ HFONT displayFont = nullptr;
 
 namespace {
 
+PaletteSlot* lastSlot = nullptr;
+
 constexpr const char* kOldProcProperty = "WPOldProc";
 
 // The calculator's display and tape, and the About box's bold line.
@@ -240,4 +242,51 @@ bool RegisterPaletteWindowClass(const char* className, WNDPROC procedure) {
   windowClass.hbrBackground = windowBackgroundBrush;
   windowClass.lpszClassName = className;
   return RegisterClass(&windowClass) != 0;
+}
+
+PaletteSlot::PaletteSlot(const char* name, WNDPROC windowProcedure)
+    : className(name), procedure(windowProcedure), next(lastSlot) {
+  lastSlot = this;
+}
+
+HWND PaletteWindow(PaletteSlot& slot) {
+  if (slot.window != nullptr && !IsWindow(slot.window)) slot.window = nullptr;
+  return slot.window;
+}
+
+HWND OpenPalette(PaletteSlot& slot, const PaletteFrame& frame) {
+  if (const HWND open = PaletteWindow(slot)) {
+    SetForegroundWindow(open);
+    return nullptr;
+  }
+  EnsurePaletteResources();
+  if (!slot.registered)
+    slot.registered = RegisterPaletteWindowClass(slot.className, slot.procedure);
+  if (!slot.registered) return nullptr;
+  slot.window = CreateWindowEx(frame.exStyle, slot.className, frame.title, frame.style, frame.x,
+                               frame.y, frame.width, frame.height, nullptr, nullptr,
+                               GetModuleHandle(nullptr), nullptr);
+  return slot.window;
+}
+
+void DestroyPalette(PaletteSlot& slot) {
+  if (const HWND open = PaletteWindow(slot)) DestroyWindow(open);
+  slot.window = nullptr;
+}
+
+void ForgetPaletteWindow(PaletteSlot& slot, HWND destroyed) {
+  if (slot.window == destroyed) slot.window = nullptr;
+}
+
+void UnregisterPalette(PaletteSlot& slot) {
+  if (!slot.registered) return;
+  UnregisterClass(slot.className, GetModuleHandle(nullptr));
+  slot.registered = false;
+}
+
+void ClosePalettesForUnload() {
+  for (PaletteSlot* slot = lastSlot; slot != nullptr; slot = slot->next) DestroyPalette(*slot);
+  // The module may be unloaded after this; a class left registered would keep a procedure
+  // pointing into it.
+  for (PaletteSlot* slot = lastSlot; slot != nullptr; slot = slot->next) UnregisterPalette(*slot);
 }

@@ -30,6 +30,46 @@ void DeletePaletteResources();
 // background brush.
 bool RegisterPaletteWindowClass(const char* className, WNDPROC procedure);
 
+// One window of the plug-in: its class and procedure, the window while it is open and whether
+// the class is registered. A window declares its slot at namespace scope; every slot declared
+// joins the list that unload goes over, so a new window needs nothing else to be let go.
+struct PaletteSlot {
+  PaletteSlot(const char* className, WNDPROC procedure);
+  PaletteSlot(const PaletteSlot&) = delete;
+  PaletteSlot& operator=(const PaletteSlot&) = delete;
+
+  const char* className;
+  WNDPROC procedure;
+  HWND window = nullptr;
+  bool registered = false;
+  PaletteSlot* next;  // the slot declared before this one
+};
+
+// Where and how a slot's window is made.
+struct PaletteFrame {
+  const char* title;
+  DWORD style;
+  DWORD exStyle;
+  int x, y, width, height;
+};
+
+// The slot's window, or null when it is not open (a handle that is no longer a window is
+// forgotten).
+HWND PaletteWindow(PaletteSlot& slot);
+// Makes the slot's window, registering its class first when needed, and keeps it in the slot.
+// Null when there is nothing more to do: the window was open already (it is brought to the
+// front) or the window system refused the class or the window.
+HWND OpenPalette(PaletteSlot& slot, const PaletteFrame& frame);
+// Destroys the slot's window if it is open; its state is the owner's to keep or drop.
+void DestroyPalette(PaletteSlot& slot);
+// For the window procedure's WM_DESTROY: however the window goes, its handle is not used again.
+void ForgetPaletteWindow(PaletteSlot& slot, HWND destroyed);
+// Unregisters the slot's class, whose procedure lives in this module, if it is registered.
+void UnregisterPalette(PaletteSlot& slot);
+
+// For unload: destroys every open window of the plug-in, then unregisters every class.
+void ClosePalettesForUnload();
+
 // Child-window enumeration procedure: gives the child the font its control ID calls for.
 BOOL ApplyPaletteFonts(HWND child, LPARAM unused);
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kClassName = "WorkQuillmarkPalette";
-
 constexpr int kFirstTickId = 1100;
 constexpr int kRedId = 1200;
 constexpr int kBlueId = 1201;
@@ -26,8 +24,9 @@ constexpr int kCustomCodeId = 1230;
 constexpr int kCustomMeaningId = 1231;
 constexpr int kUseId = 1232;
 
-HWND paletteWindow = nullptr;
-bool classRegistered = false;
+LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+PaletteSlot palette{"WorkQuillmarkPalette", &PaletteProc};
 
 struct ControlRow {
   const char* className;
@@ -121,7 +120,7 @@ bool RunCommand(HWND window, int id) {
 void Close(HWND window) {
   if (toolState == ToolState::Tickmark) toolState = ToolState::None;
   DestroyWindow(window);
-  paletteWindow = nullptr;
+  ForgetPaletteWindow(palette, window);
 }
 
 LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -141,8 +140,7 @@ LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_DESTROY:
-      // However the window goes, its handle is not used again.
-      if (window == paletteWindow) paletteWindow = nullptr;
+      ForgetPaletteWindow(palette, window);
       break;
     default:
       break;
@@ -150,27 +148,12 @@ LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-bool RegisterPaletteClass() {
-  if (!classRegistered) classRegistered = RegisterPaletteWindowClass(kClassName, &PaletteProc);
-  return classRegistered;
-}
-
-bool IsOpen() { return paletteWindow != nullptr && IsWindow(paletteWindow); }
-
 }  // namespace
 
 void OpenTickmarkPalette() {
-  if (IsOpen()) {
-    SetForegroundWindow(paletteWindow);
-    return;
-  }
-  EnsurePaletteResources();
-  if (!RegisterPaletteClass()) return;
-  const HWND window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName,
-                                     "Quillmark Tickmarks", WS_CAPTION | WS_SYSMENU, 540, 80, 380,
-                                     520, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+  const HWND window = OpenPalette(palette, {"Quillmark Tickmarks", WS_CAPTION | WS_SYSMENU,
+                                            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 80, 380, 520});
   if (window == nullptr) return;
-  paletteWindow = window;
   AddControls(window);
   RefreshTickmarkStatus();
   EnsurePaletteResources();
@@ -179,7 +162,8 @@ void OpenTickmarkPalette() {
 }
 
 void RefreshTickmarkStatus() {
-  if (!IsOpen()) return;
+  const HWND paletteWindow = PaletteWindow(palette);
+  if (paletteWindow == nullptr) return;
   if (toolState != ToolState::Tickmark) {
     SetDlgItemText(paletteWindow, kStatusId, "Select a tickmark, then click the PDF to place it.");
     return;
@@ -191,15 +175,4 @@ void RefreshTickmarkStatus() {
                 "Armed: %s \x97 %s.  Click the page to place.  Right-click cancels.", tick.code,
                 tick.meaning);
   SetDlgItemText(paletteWindow, kStatusId, status);
-}
-
-void DestroyTickmarkPalette() {
-  if (IsOpen()) DestroyWindow(paletteWindow);
-  paletteWindow = nullptr;
-}
-
-void UnregisterTickmarkPaletteClass() {
-  if (!classRegistered) return;
-  UnregisterClass(kClassName, GetModuleHandle(nullptr));
-  classRegistered = false;
 }

@@ -6,8 +6,3 @@
 void OpenTickmarkPalette();
 // Rewrites the status line when the palette is open.
 void RefreshTickmarkStatus();
-
-// For unload: destroys the palette if it is open, leaving the armed tool alone, and then its
-// window class, whose procedure lives in this module.
-void DestroyTickmarkPalette();
-void UnregisterTickmarkPaletteClass();

@@ -25,14 +25,12 @@ ASBool OnPageClick(AVPageView view, AVDevCoord x, AVDevCoord y, std::uint16_t /*
     return true;
   }
 
-  ASFixedPoint point{};
-  gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
   switch (toolState) {
     case ToolState::Tickmark:
-      PlaceTickmark(view, point);
+      PlaceTickmark(view, x, y);
       break;
     case ToolState::Highlight:
-      PlaceHighlight(view, point);
+      PlaceHighlight(view, x, y);
       break;
     default:
       break;

@@ -74,6 +74,14 @@ int Host::pagesHeld() const {
   return held;
 }
 
+Host::Held Host::held() const {
+  Held held{pagesHeld(), static_cast<int>(state_->streams.size()), 0,
+            static_cast<int>(state_->texts.size())};
+  for (const auto& entry : state_->documents)
+    held.wordFinders += static_cast<int>(entry->finders.size());
+  return held;
+}
+
 const std::vector<std::string>& Host::warnings() const { return state_->warnings; }
 
 // --- handle lookups -----------------------------------------------------------------------------

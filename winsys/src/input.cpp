@@ -70,19 +70,38 @@ std::optional<char> characterOf(int key, bool shift) {
 
 }  // namespace
 
+namespace detail {
+
+void dropPress() {
+  if (Window* pressed = find(std::exchange(system().mouseWindow, nullptr))) {
+    pressed->pressed = false;
+  }
+}
+
+}  // namespace detail
+
 bool pressMouse(HWND window) {
   if (system().mouseWindow != nullptr) releaseMouse(false);
   if (!canTakeInput(window)) return false;
   activateForUser(window, WA_CLICKACTIVE);
   if (!canTakeInput(window)) return true;  // the activation took it away; the press is spent
   system().mouseWindow = window;
+  bool pressed = false;
+  const ScopeExit dropUnfinished([&pressed] {
+    if (!pressed) dropPress();
+  });
   send(window, WM_LBUTTONDOWN, 0, centreOf(window));
+  pressed = true;
   return true;
 }
 
 bool releaseMouse(bool over) {
   HWND window = std::exchange(system().mouseWindow, nullptr);
   if (window == nullptr) return false;
+  // The mouse is up whatever the procedures make of it.
+  const ScopeExit unpress([window] {
+    if (Window* released = find(window)) released->pressed = false;
+  });
   LPARAM point = over ? centreOf(window) : MAKELPARAM(0xFFFF, 0xFFFF);  // (-1, -1)
   send(window, WM_LBUTTONUP, 0, point);
   return true;
@@ -90,6 +109,7 @@ bool releaseMouse(bool over) {
 
 bool click(HWND window) {
   if (!pressMouse(window)) return false;
+  const ScopeExit release([] { dropPress(); });
   releaseMouse(true);
   return true;
 }
@@ -112,12 +132,12 @@ bool pressKey(HWND topLevel, int virtualKey, bool shift) {
   activateForUser(topLevel, WA_ACTIVE);
   HWND focus = GetFocus();
   HWND target = focus != nullptr && isDescendantOrSelf(focus, topLevel) ? focus : topLevel;
-  bool wasShifted = std::exchange(system().shiftDown, shift);
+  const bool wasShifted = std::exchange(system().shiftDown, shift);
+  const ScopeExit restoreShift([wasShifted] { system().shiftDown = wasShifted; });
   send(target, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1);
   if (auto typed = characterOf(virtualKey, shift)) {
     send(target, WM_CHAR, static_cast<unsigned char>(*typed), 1);
   }
-  system().shiftDown = wasShifted;
   return true;
 }
 

@@ -1,6 +1,9 @@
 // Sending messages, default processing, subclassing, properties, texts and dialog items.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "gdi.h"
@@ -8,11 +11,27 @@
 
 namespace winsys::detail {
 
+namespace {
+void logProcedureFailure(const std::string& whose, UINT message);
+}  // namespace
+
+// The fence of the message path, as the host has one around every callback: a procedure that
+// lets an exception out answers 0 and leaves one line in the failure log, and the window system
+// goes on from a state it knows.
 LRESULT send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* window = find(handle);
   if (window == nullptr) return 0;
   WNDPROC procedure = window->procedure;
-  return procedure(handle, message, wParam, lParam);
+  try {
+    return procedure(handle, message, wParam, lParam);
+  } catch (...) {
+    // The procedure may have destroyed its window on the way out.
+    const Window* still = find(handle);
+    logProcedureFailure(
+        still != nullptr ? "of class " + still->windowClass->name : "of a destroyed window",
+        message);
+  }
+  return 0;
 }
 
 LRESULT notifyParent(HWND control, std::uint16_t code) {
@@ -32,6 +51,25 @@ LRESULT copyText(const std::string& text, WPARAM size, LPARAM buffer) {
 }
 
 namespace {
+
+std::string describeCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "an exception that is not a std::exception";
+  }
+}
+
+void logProcedureFailure(const std::string& whose, UINT message) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%04X", message);
+  std::string failure = "window procedure " + whose + " raised on message " + code + ": " +
+                        describeCurrentException();
+  std::fprintf(stderr, "%s\n", failure.c_str());
+  system().procedureFailures.push_back(std::move(failure));
+}
 
 LRESULT controlColours(WPARAM dc, COLORREF background, HBRUSH brush) {
   SetTextColor(reinterpret_cast<HDC>(dc), kWindowTextColour);

@@ -74,6 +74,7 @@ struct System {
   HWND active = nullptr;
   HWND mouseWindow = nullptr;  // pressed by the mouse and not yet released
   bool shiftDown = false;
+  std::vector<std::string> procedureFailures;  // one line per exception a procedure let out
   std::uintptr_t nextHandle = 0x10000;
   ATOM nextAtom = 0xC000;
 };
@@ -123,6 +124,24 @@ LRESULT editProcedure(HWND, UINT, WPARAM, LPARAM);
 LRESULT buttonProcedure(HWND, UINT, WPARAM, LPARAM);
 LRESULT listBoxProcedure(HWND, UINT, WPARAM, LPARAM);
 LRESULT staticProcedure(HWND, UINT, WPARAM, LPARAM);
+
+// Runs `undo` when the scope ends, however it ends: state a gesture changes for its duration is
+// put back even when something escapes.
+template <typename Undo>
+class ScopeExit {
+ public:
+  explicit ScopeExit(Undo undo) : undo_(std::move(undo)) {}
+  ~ScopeExit() { undo_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  Undo undo_;
+};
+
+// Ends a pending press without clicking anything: no window holds the mouse, no button shows
+// pressed.
+void dropPress();
 
 inline HWND toHandle(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
 inline std::uintptr_t handleValue(HWND handle) { return reinterpret_cast<std::uintptr_t>(handle); }

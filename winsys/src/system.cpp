@@ -9,6 +9,8 @@ namespace winsys {
 
 std::vector<HWND> topLevelWindows() { return detail::system().zOrder; }
 
+const std::vector<std::string>& procedureFailures() { return detail::system().procedureFailures; }
+
 void reset() {
   auto& state = detail::system();
   state.windows.clear();
@@ -19,6 +21,7 @@ void reset() {
   state.active = nullptr;
   state.mouseWindow = nullptr;
   state.shiftDown = false;
+  state.procedureFailures.clear();
 }
 
 }  // namespace winsys

@@ -48,11 +48,13 @@ class MarksOffTest : public PlugInTest {
   // An "F" tick: its box is h .. h + 18 by v - 2 .. v + 12.
   void Tick(int pageNum, double h, double v) {
     host_->showPage(View(), pageNum);
-    PlaceTickmark(View(), At(h, v));
+    const AVDevPoint device = host_->pageToDevice(View(), At(h, v));
+    PlaceTickmark(View(), device.x, device.y);
   }
   void Highlight(int pageNum, double h, double v) {
     host_->showPage(View(), pageNum);
-    PlaceHighlight(View(), At(h, v));
+    const AVDevPoint device = host_->pageToDevice(View(), At(h, v));
+    PlaceHighlight(View(), device.x, device.y);
   }
 
   // The page's annotations as saved, and only those of other programs.

@@ -1,6 +1,7 @@
 // Fault injection through the host's function tables: a copy of one table, offered under its
 // name before the plug-in loads, with one entry replaced by a function that raises HostError on
-// its Nth call and otherwise does what the host does.
+// its Nth call and otherwise does what the host does. A command's sweep over every entry it calls
+// is in fault_sweep.h.
 #pragma once
 
 #include "sdk/host_error.h"
@@ -29,6 +30,11 @@ template <>
 struct HostTableOf<AcroViewTable> {
   static constexpr const char* name = kAcroViewHFTName;
   static const AcroViewTable& original() { return viewer::Host::acroViewTable(); }
+};
+template <>
+struct HostTableOf<ASExtraTable> {
+  static constexpr const char* name = kASExtraHFTName;
+  static const ASExtraTable& original() { return viewer::Host::asExtraTable(); }
 };
 template <>
 struct HostTableOf<AcroSupportTable> {
@@ -68,16 +74,3 @@ struct RaiseOnCall<Entry> {
     failOn = nth;
   }
 };
-
-// One host entry as a row of a table-driven test.
-struct FaultyEntry {
-  const char* name;
-  void (*offer)(viewer::Host&);
-  void (*arm)(int);
-  const int* calls;
-};
-
-template <auto Entry>
-FaultyEntry Faulty(const char* name) {
-  return {name, &RaiseOnCall<Entry>::Offer, &RaiseOnCall<Entry>::Arm, &RaiseOnCall<Entry>::calls};
-}

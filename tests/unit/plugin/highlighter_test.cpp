@@ -105,14 +105,27 @@ class HighlighterTest : public PlugInTest {
     return *found;
   }
 
-  // Places one highlight at the point on the page shown and answers it as saved.
+  // Clicks where the view shows the point and answers the highlight placed, as saved.
   json HighlightAt(ASFixedPoint point) {
-    PlaceHighlight(View(), point);
+    const AVDevPoint device = host_->pageToDevice(View(), point);
+    clicked_ = host_->deviceToPage(View(), device.x, device.y);
+    PlaceHighlight(View(), device.x, device.y);
     const json annots = Annots(SaveAndDump(), host_->currentPage(View()));
     return annots.empty() ? json() : annots.back();
   }
 
+  // The 36 x 11 box around the point the last click landed on.
+  void ExpectBoxAroundTheClick(const json& highlight) const {
+    const double h = Real(clicked_.h), v = Real(clicked_.v);
+    ExpectNear(Numbers(highlight.at("QuadPoints")),
+               {h - 18, v + 5.5, h + 18, v + 5.5, h - 18, v - 5.5, h + 18, v - 5.5});
+    ExpectNear(Numbers(highlight.at("Rect")), {h - 18, v - 5.5, h + 18, v + 5.5});
+  }
+
+  PDDoc Doc() const { return viewer::Host::acroViewTable().AVDocGetPDDoc(doc_); }
+
   std::vector<HostWord> words_;
+  ASFixedPoint clicked_{};
 };
 
 // The point in the middle of a quad's bounding box.
@@ -184,14 +197,14 @@ TEST_F(HighlighterTest, EachColourAndAnyOtherValueAsYellow) {
   highlightColor = HighlightColor::Yellow;
 }
 
-// The word's quad is grown by 2 units on every side, bounds included; a click outside that takes
-// the 36 x 11 box around itself.
-TEST_F(HighlighterTest, AClickWithinTwoUnitsTakesTheWordBeyondThatTheBoxAroundTheClick) {
+// The word's quad is grown by 2 units on every side, bounds included.
+TEST_F(HighlighterTest, AQuadIsHitWithinTwoUnitsBoundsIncludedAndNotBeyond) {
   const ASFixedQuad vouched = Word("Vouched").quads[0];
   const ASFixed left = std::min(vouched.tl.h, vouched.bl.h);
+  const ASFixed right = std::max(vouched.tr.h, vouched.br.h);
   const ASFixed top = std::max(vouched.tl.v, vouched.tr.v);
+  const ASFixed bottom = std::min(vouched.bl.v, vouched.br.v);
   const ASFixedPoint middle = Middle(vouched);
-  const std::vector<double> word = QuadPointsOf({vouched});
   struct Case {
     const char* name;
     ASFixedPoint point;
@@ -199,34 +212,44 @@ TEST_F(HighlighterTest, AClickWithinTwoUnitsTakesTheWordBeyondThatTheBoxAroundTh
   };
   const Case cases[] = {
       {"2.0 left", {left - 2 * kUnit, middle.v}, true},
+      {"2.0 right", {right + 2 * kUnit, middle.v}, true},
       {"2.0 above", {middle.h, top + 2 * kUnit}, true},
+      {"2.0 below", {middle.h, bottom - 2 * kUnit}, true},
       {"2.0 left and above", {left - 2 * kUnit, top + 2 * kUnit}, true},
       {"a hair beyond 2.0 left", {left - 2 * kUnit - 1, middle.v}, false},
+      {"a hair beyond 2.0 right", {right + 2 * kUnit + 1, middle.v}, false},
       {"a hair beyond 2.0 above", {middle.h, top + 2 * kUnit + 1}, false},
+      {"a hair beyond 2.0 below", {middle.h, bottom - 2 * kUnit - 1}, false},
       {"2.01 left", {left - Fixed(2.01), middle.v}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const json highlight = HighlightAt(c.point);
+    const WordQuadHit hit = FindWordQuadsAt(Doc(), samples::kMarkupWordsPage, c.point);
+    EXPECT_EQ(hit.found, c.hit);
     if (c.hit) {
-      ExpectNear(Numbers(highlight.at("QuadPoints")), word);
-      continue;
+      ASSERT_EQ(hit.quadCount, 1);
+      EXPECT_EQ(QuadPointsOf({hit.quads[0]}), QuadPointsOf({vouched}));
     }
-    const double h = Real(c.point.h), v = Real(c.point.v);
-    ExpectNear(Numbers(highlight.at("QuadPoints")),
-               {h - 18, v + 5.5, h + 18, v + 5.5, h - 18, v - 5.5, h + 18, v - 5.5});
-    ExpectNear(Numbers(highlight.at("Rect")), {h - 18, v - 5.5, h + 18, v + 5.5});
   }
 }
 
-// "Agreed" starts 0.01 past a whole point: a click 2 points left of that whole point misses it.
+// "Vouched" starts at a whole point: a click 2 points before it takes the word.
+TEST_F(HighlighterTest, AClickTwoPointsBeforeAWordTakesIt) {
+  const ASFixedQuad vouched = Word("Vouched").quads[0];
+  ASSERT_EQ(vouched.tl.h, Fixed(samples::kMarkupNearWordLeft));
+  const json highlight = HighlightAt({Fixed(samples::kMarkupNearWordLeft - 2), Middle(vouched).v});
+  EXPECT_EQ(clicked_.h, Fixed(samples::kMarkupNearWordLeft - 2));
+  ExpectNear(Numbers(highlight.at("QuadPoints")), QuadPointsOf({vouched}));
+}
+
+// "Agreed" starts 0.01 past a whole point: a click 2 points before that point misses it and
+// takes the box around itself.
 TEST_F(HighlighterTest, AWordStartingJustPastAWholePointIsMissedFromTwoPointsBefore) {
   const ASFixedQuad agreed = Word("Agreed").quads[0];
   EXPECT_NEAR(Real(agreed.tl.h), samples::kMarkupFarWordLeft, 1e-4);
-  const ASFixedPoint click{Fixed(samples::kMarkupFarWordLeft - 2.01), Middle(agreed).v};
-  const json highlight = HighlightAt(click);
-  ExpectNear(Numbers(highlight.at("Rect")),
-             {Real(click.h) - 18, Real(click.v) - 5.5, Real(click.h) + 18, Real(click.v) + 5.5});
+  ExpectBoxAroundTheClick(
+      HighlightAt({Fixed(samples::kMarkupFarWordLeft - 2.01), Middle(agreed).v}));
+  EXPECT_NEAR(Real(agreed.tl.h) - Real(clicked_.h), 2.01, 1e-4);
 }
 
 // Only the first 12 quads of a longer word are tested: its 13th line is no part of a hit.
@@ -234,10 +257,7 @@ TEST_F(HighlighterTest, TheThirteenthQuadOfALongWordIsNotHit) {
   host_->showPage(View(), samples::kMarkupLongWordPage);
   const HostWord word = Word("supercalifragilisticexpialidocious", samples::kMarkupLongWordPage);
   ASSERT_EQ(word.quads.size(), 13u);
-  const ASFixedPoint click = Middle(word.quads[12]);
-  const json highlight = HighlightAt(click);
-  ExpectNear(Numbers(highlight.at("Rect")),
-             {Real(click.h) - 18, Real(click.v) - 5.5, Real(click.h) + 18, Real(click.v) + 5.5});
+  ExpectBoxAroundTheClick(HighlightAt(Middle(word.quads[12])));
 }
 
 TEST_F(HighlighterTest, ClicksThroughTheViewHighlightTheWordShownOnATurnedPage) {
@@ -257,14 +277,13 @@ TEST_F(HighlighterTest, ClicksThroughTheViewHighlightTheWordShownOnATurnedPage) 
 }
 
 TEST_F(HighlighterTest, FindWordQuadsAtGivesTheFirstWordInTheHostsOrder) {
-  const PDDoc pdDoc = viewer::Host::acroViewTable().AVDocGetPDDoc(doc_);
   const HostWord word = Word("reconciliation");
-  const WordQuadHit hit = FindWordQuadsAt(pdDoc, samples::kMarkupWordsPage, Middle(word.quads[1]));
+  const WordQuadHit hit = FindWordQuadsAt(Doc(), samples::kMarkupWordsPage, Middle(word.quads[1]));
   ASSERT_TRUE(hit.found);
   ASSERT_EQ(hit.quadCount, 2);
   EXPECT_EQ(QuadPointsOf({hit.quads[0], hit.quads[1]}), QuadPointsOf(word.quads));
 
-  const WordQuadHit none = FindWordQuadsAt(pdDoc, samples::kMarkupWordsPage, {0, 0});
+  const WordQuadHit none = FindWordQuadsAt(Doc(), samples::kMarkupWordsPage, {0, 0});
   EXPECT_FALSE(none.found);
   EXPECT_EQ(none.quadCount, 0);
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());

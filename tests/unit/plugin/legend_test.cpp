@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "fault_injection.h"
+#include "fault_sweep.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
@@ -226,59 +226,26 @@ TEST_F(LegendTest, APageThatCannotBeHadEndsItSilently) {
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 }
 
-class LegendFaultTest : public PlugInTest, public ::testing::WithParamInterface<FaultyEntry> {
- protected:
-  void Prepare() {
-    Restart();
-    GetParam().offer(*host_);
-    OpenSampleAndLoad();
-    RecordUsedMark("TB", "Traced to trial balance");
-    RecordUsedMark("F", "Footed");
-  }
-};
-
-TEST_P(LegendFaultTest, EachCallRaisingIsReportedAndReleasesThePage) {
-  const FaultyEntry& entry = GetParam();
-  Prepare();
-  entry.arm(0);
-  PrintTickmarkLegend();
-  const int calls = *entry.calls;
-  ASSERT_GT(calls, 0) << "printing the legend does not call " << entry.name;
-  const int fullBlock = AnnotCount(kSample.ledger);
-  ASSERT_EQ(fullBlock, 3);
-
-  for (int nth = 1; nth <= calls; ++nth) {
-    SCOPED_TRACE(std::string(entry.name) + " raising on call " + std::to_string(nth));
-    Prepare();
-    entry.arm(nth);
-    PrintTickmarkLegend();
-    entry.arm(0);
-    EXPECT_EQ(host_->alerts(), std::vector<std::string>{"Failed to print legend."});
-    EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
-    EXPECT_EQ(host_->pagesHeld(), 0);
-    EXPECT_LE(AnnotCount(kSample.ledger), fullBlock);  // lines already added stay
-    EXPECT_EQ(usedMarkList.count, 2);
-  }
+void RecordTwoMarks(FaultSweepTest&) {
+  RecordUsedMark("TB", "Traced to trial balance");
+  RecordUsedMark("F", "Footed");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachHostCall, LegendFaultTest,
-    ::testing::Values(
-        Faulty<&AcroViewTable::AVAppGetActiveDoc>("AVAppGetActiveDoc"),
-        Faulty<&AcroViewTable::AVDocGetPageView>("AVDocGetPageView"),
-        Faulty<&AcroViewTable::AVDocGetPDDoc>("AVDocGetPDDoc"),
-        Faulty<&AcroViewTable::AVPageViewGetPageNum>("AVPageViewGetPageNum"),
-        Faulty<&PDModelTable::PDDocAcquirePage>("PDDocAcquirePage"),
-        Faulty<&PDModelTable::PDPageGetCropBox>("PDPageGetCropBox"),
-        Faulty<&CoreTable::ASAtomFromString>("ASAtomFromString"),
-        Faulty<&PDModelTable::PDPageCreateAnnot>("PDPageCreateAnnot"),
-        Faulty<&PDModelTable::PDAnnotIsValid>("PDAnnotIsValid"),
-        Faulty<&PDModelTable::PDAnnotGetCosObj>("PDAnnotGetCosObj"),
-        Faulty<&CosTable::CosDictPut>("CosDictPut"),
-        Faulty<&CosTable::CosNewStream>("CosNewStream"),
-        Faulty<&PDModelTable::PDPageAddAnnot>("PDPageAddAnnot"),
-        Faulty<&PDModelTable::PDPageNotifyContentsDidChange>("PDPageNotifyContentsDidChange"),
-        Faulty<&AcroViewTable::AVPageViewDrawNow>("AVPageViewDrawNow")),
-    [](const auto& row) { return std::string(row.param.name); });
+void PrintLegend(FaultSweepTest&) { PrintTickmarkLegend(); }
+
+// Lines already added stay: the heading and two lines when nothing failed.
+void LinesAddedStayAndTheListToo(FaultSweepTest& test, const Fault& fault) {
+  const int added = fault.Count("PDPageAddAnnot");
+  EXPECT_EQ(test.AnnotCount(kSample.ledger), added);
+  if (fault.index == 0) {
+    EXPECT_EQ(added, 3);
+  }
+  EXPECT_EQ(usedMarkList.count, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Legend, FaultSweepTest,
+                         ::testing::Values(SweepCase{"PrintTickmarkLegend", &RecordTwoMarks,
+                                                     &PrintLegend, "Failed to print legend.",
+                                                     &LinesAddedStayAndTheListToo}));
 
 }  // namespace

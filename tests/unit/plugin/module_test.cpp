@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "fault_injection.h"
 #include "plugin_fixture.h"
 #include "winsys/drawing.h"
 #include "winsys/input.h"
@@ -54,6 +57,26 @@ TEST_F(ModuleTest, ItsMenuPaletteAndLegendWorkAndUnloadLeavesNothing) {
     EXPECT_EQ(winsys::liveGdiObjectCount(), gdiBefore);
     EXPECT_FALSE(host_->click(View(), 100, 100));
   }
+}
+
+// The module is built with hidden visibility; the host error it catches is the host's own type.
+TEST_F(ModuleTest, CatchesTheHostErrorTheHostRaises) {
+  using CreateAnnot = RaiseOnCall<&PDModelTable::PDPageCreateAnnot>;
+  CreateAnnot::Offer(*host_);
+  doc_ = host_->openDocument(SampleWorkpaperPath());
+  ASSERT_EQ(host_->loadPlugIn(std::filesystem::path(BRENMOOR_MODULE).parent_path()), std::nullopt);
+  host_->chooseMenuItem("Tickmark Palette");
+  ASSERT_TRUE(winsys::click(GetDlgItem(winsys::topLevelWindows().at(0), 1100)));  // "F"
+  CreateAnnot::Arm(1);
+
+  EXPECT_TRUE(host_->click(View(), 100, 100));
+  // Caught in the module's guarded command, not by the host's fence around the callback.
+  EXPECT_EQ(host_->alerts(), std::vector<std::string>{"Failed to place tickmark."});
+  EXPECT_EQ(CreateAnnot::calls, 1);
+  EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+  EXPECT_EQ(host_->held(), viewer::Host::Held{});
+  EXPECT_EQ(AnnotCount(kSample.ledger), 0);
+  host_->unloadPlugIns();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "calculator/calculator_engine.h"
 #include "calculator/calculator_window.h"
 #include "fault_injection.h"
+#include "fault_sweep.h"
 #include "plugin_fixture.h"
 #include "tools/tool_state.h"
 #include "winsys/input.h"
@@ -256,41 +257,31 @@ TEST_F(WordBoxTest, OfOverlappingWordsTheFirstTheHostGivesIsTaken) {
   EXPECT_EQ(OneBox::wordsRead, 1);  // the search stopped there
 }
 
-class PickUpFaultTest : public NumberPickUpTest, public ::testing::WithParamInterface<FaultyEntry> {
- protected:
-  void SetUp() override {
-    PlugInTest::SetUp();
-    GetParam().offer(*host_);
-    OpenSampleAndLoad();
-    Prepare();
-  }
-};
-
-TEST_P(PickUpFaultTest, AHostErrorInTheSearchLetsTheClickGo) {
-  const FaultyEntry& entry = GetParam();
-  entry.arm(0);
-  ASSERT_TRUE(ClickBalance());
-  const int calls = *entry.calls;
-  ASSERT_GT(calls, 0) << entry.name;
-  for (int nth = 1; nth <= calls; ++nth) {
-    SCOPED_TRACE(std::string(entry.name) + " raising on call " + std::to_string(nth));
-    entry.arm(nth);
-    calculatorState.entry[0] = '\0';
-    EXPECT_FALSE(ClickBalance());
-    entry.arm(0);
-    EXPECT_STREQ(calculatorState.entry, "");
-    EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
-  }
+// The calculator open with "Click numbers" on and the cropped page shown, its entry empty.
+void OpenForPickUp(FaultSweepTest& test) {
+  OpenCalculator();
+  ASSERT_TRUE(winsys::click(GetDlgItem(CalculatorWindow(), 1054)));
+  test.host().showPage(test.View(), kSample.cropped);
+  calculatorState.entry[0] = '\0';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachHostCall, PickUpFaultTest,
-    ::testing::Values(
-        Faulty<&PDModelTable::PDDocCreateWordFinder>("PDDocCreateWordFinder"),
-        Faulty<&PDModelTable::PDWordFinderEnumWords>("PDWordFinderEnumWords"),
-        Faulty<&PDModelTable::PDWordGetNthQuad>("PDWordGetNthQuad"),
-        Faulty<&PDModelTable::PDWordGetString>("PDWordGetString"),
-        Faulty<&AcroViewTable::AVPageViewDevicePointToPage>("AVPageViewDevicePointToPage")),
-    [](const auto& row) { return std::string(row.param.name); });
+bool lastClickTaken = false;
+
+void ClickTheBalance(FaultSweepTest& test) {
+  const AVDevPoint device = test.host().pageToDevice(test.View(), {490 << 16, 653 << 16});
+  lastClickTaken = test.host().click(test.View(), device.x, device.y);
+}
+
+// The balance is picked up when nothing fails; any failure lets the click go with the entry empty.
+void TheClickGoesOnAndTheEntryStaysEmpty(FaultSweepTest&, const Fault& fault) {
+  const bool clean = fault.index == 0;
+  EXPECT_EQ(lastClickTaken, clean);
+  EXPECT_STREQ(calculatorState.entry, clean ? "1480.06" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(PickUp, FaultSweepTest,
+                         ::testing::Values(SweepCase{"PickUpNumberAtClick", &OpenForPickUp,
+                                                     &ClickTheBalance, nullptr,
+                                                     &TheClickGoesOnAndTheEntryStaysEmpty}));
 
 }  // namespace

@@ -342,4 +342,47 @@ TEST_F(PaletteKitTest, ASubclassedControlsKeysGoToItsParentAndEverythingElseToIt
   EXPECT_FALSE(IsWindow(key));
 }
 
+// A window of the test's own, declared as the plug-in's windows declare theirs.
+LRESULT SlotTestProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+PaletteSlot slotTest{"PaletteSlotTestWindow", &SlotTestProc};
+
+LRESULT SlotTestProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) ForgetPaletteWindow(slotTest, window);
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST(PaletteSlot, OpensOnceAndUnloadLetsGoOfAWindowThatOnlyDeclaredItsSlot) {
+  const PaletteFrame frame{"Slot", WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 0, 0, 200, 100};
+  const HWND window = OpenPalette(slotTest, frame);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(PaletteWindow(slotTest), window);
+  EXPECT_TRUE(slotTest.registered);
+  EXPECT_EQ(OpenPalette(slotTest, frame), nullptr);  // open already: brought to the front
+  EXPECT_EQ(GetForegroundWindow(), window);
+
+  ClosePalettesForUnload();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(PaletteWindow(slotTest), nullptr);
+  EXPECT_FALSE(slotTest.registered);
+  // The class went too: its name is free for another procedure.
+  WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = &DefWindowProc;
+  windowClass.lpszClassName = "PaletteSlotTestWindow";
+  EXPECT_NE(RegisterClass(&windowClass), 0);
+  EXPECT_TRUE(UnregisterClass("PaletteSlotTestWindow", nullptr));
+  DeletePaletteResources();
+}
+
+// A window destroyed behind the slot's back is not taken for open.
+TEST(PaletteSlot, ForgetsAWindowDestroyedElsewhere) {
+  const HWND window = OpenPalette(slotTest, {"Slot", WS_CAPTION, 0, 0, 0, 200, 100});
+  ASSERT_NE(window, nullptr);
+  DestroyWindow(window);
+  EXPECT_EQ(PaletteWindow(slotTest), nullptr);
+  const HWND again = OpenPalette(slotTest, {"Slot", WS_CAPTION, 0, 0, 0, 200, 100});
+  EXPECT_NE(again, nullptr);
+  ClosePalettesForUnload();
+  DeletePaletteResources();
+}
+
 }  // namespace

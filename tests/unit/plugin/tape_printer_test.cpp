@@ -13,6 +13,7 @@
 #include "calculator/calculator_engine.h"
 #include "calculator/calculator_window.h"
 #include "fault_injection.h"
+#include "fault_sweep.h"
 #include "plugin_fixture.h"
 #include "samples/samples.h"
 #include "winsys/input.h"
@@ -204,58 +205,25 @@ TEST_F(TapePrinterTest, APageThatCannotBeHadEndsItSilently) {
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 }
 
-class TapeFaultTest : public PlugInTest, public ::testing::WithParamInterface<FaultyEntry> {
- protected:
-  void Prepare() {
-    Restart();
-    GetParam().offer(*host_);
-    OpenSampleAndLoad();
-    SetTape({"2 +", "sqrt(9) = 3", "TOTAL = 5"});
-  }
-};
+const Lines kThreeLines{"2 +", "sqrt(9) = 3", "TOTAL = 5"};
 
-TEST_P(TapeFaultTest, EachCallRaisingIsReportedAndReleasesThePage) {
-  const FaultyEntry& entry = GetParam();
-  Prepare();
-  entry.arm(0);
+void PrintThreeLines(FaultSweepTest&) {
+  SetTape(kThreeLines);
   PrintTapeToPage();
-  const int calls = *entry.calls;
-  ASSERT_GT(calls, 0) << "printing the tape does not call " << entry.name;
-  ASSERT_EQ(AnnotCount(kSample.ledger), 1);
-
-  for (int nth = 1; nth <= calls; ++nth) {
-    SCOPED_TRACE(std::string(entry.name) + " raising on call " + std::to_string(nth));
-    Prepare();
-    entry.arm(nth);
-    PrintTapeToPage();
-    entry.arm(0);
-    EXPECT_EQ(host_->alerts(), Lines{"Failed to print tape."});
-    EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
-    EXPECT_EQ(host_->pagesHeld(), 0);
-    EXPECT_LE(AnnotCount(kSample.ledger), 1);
-    EXPECT_EQ(TapeNow(), (Lines{"2 +", "sqrt(9) = 3", "TOTAL = 5"}));
-  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachHostCall, TapeFaultTest,
-    ::testing::Values(
-        Faulty<&AcroViewTable::AVAppGetActiveDoc>("AVAppGetActiveDoc"),
-        Faulty<&AcroViewTable::AVDocGetPageView>("AVDocGetPageView"),
-        Faulty<&AcroViewTable::AVDocGetPDDoc>("AVDocGetPDDoc"),
-        Faulty<&AcroViewTable::AVPageViewGetPageNum>("AVPageViewGetPageNum"),
-        Faulty<&PDModelTable::PDDocAcquirePage>("PDDocAcquirePage"),
-        Faulty<&PDModelTable::PDPageGetCropBox>("PDPageGetCropBox"),
-        Faulty<&CoreTable::ASAtomFromString>("ASAtomFromString"),
-        Faulty<&PDModelTable::PDPageCreateAnnot>("PDPageCreateAnnot"),
-        Faulty<&PDModelTable::PDAnnotIsValid>("PDAnnotIsValid"),
-        Faulty<&PDModelTable::PDAnnotGetCosObj>("PDAnnotGetCosObj"),
-        Faulty<&CosTable::CosDictPut>("CosDictPut"), Faulty<&CosTable::CosNewFixed>("CosNewFixed"),
-        Faulty<&CosTable::CosNewStream>("CosNewStream"),
-        Faulty<&AcroSupportTable::ASFloatToFixed>("ASFloatToFixed"),
-        Faulty<&PDModelTable::PDPageAddAnnot>("PDPageAddAnnot"),
-        Faulty<&PDModelTable::PDPageNotifyContentsDidChange>("PDPageNotifyContentsDidChange"),
-        Faulty<&AcroViewTable::AVPageViewDrawNow>("AVPageViewDrawNow")),
-    [](const auto& row) { return std::string(row.param.name); });
+// The box is on the page once appended, and only then; printing keeps the tape.
+void AtMostTheBoxAndTheTapeKept(FaultSweepTest& test, const Fault& fault) {
+  EXPECT_EQ(test.AnnotCount(kSample.ledger), fault.Count("PDPageAddAnnot"));
+  if (fault.index == 0) {
+    EXPECT_EQ(test.AnnotCount(kSample.ledger), 1);
+  }
+  EXPECT_EQ(TapeNow(), kThreeLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tape, FaultSweepTest,
+                         ::testing::Values(SweepCase{"PrintTapeToPage", nullptr, &PrintThreeLines,
+                                                     "Failed to print tape.",
+                                                     &AtMostTheBoxAndTheTapeKept}));
 
 }  // namespace

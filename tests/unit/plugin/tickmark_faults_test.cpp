@@ -1,11 +1,13 @@
-// Placing a tick when the host fails: every host call the placement makes raises in turn.
+// Placing a tick when the host fails: every host call the placement makes raises in turn, the
+// host refuses the annotation, the host has no page.
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "fault_injection.h"
+#include "fault_sweep.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
@@ -13,94 +15,37 @@
 
 namespace {
 
-struct FaultCase {
-  FaultyEntry entry;
-  bool tickStays;  // the call comes after the tick was appended to the page
-};
+int redrawsBefore = 0;
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.entry.name; }
-
-class TickmarkFaultTest : public PlugInTest, public ::testing::WithParamInterface<FaultCase> {
- protected:
-  // A fresh host with the faulty table offered, the tickmark tool armed and one tick placed
-  // before the fault is armed.
-  void Prepare() {
-    Restart();
-    GetParam().entry.offer(*host_);
-    OpenSampleAndLoad();
-    toolState = ToolState::Tickmark;
-    ASSERT_TRUE(host_->click(View(), 60, 40));
-    ASSERT_EQ(AnnotCount(kSample.ledger), 1);
-  }
-};
-
-TEST_P(TickmarkFaultTest, EachCallRaisingIsReportedAndLeavesNothingHalfDone) {
-  const FaultCase& c = GetParam();
-  // How often the entry is called for one tick.
-  Prepare();
-  c.entry.arm(0);
-  ASSERT_TRUE(host_->click(View(), 60, 80));
-  const int calls = *c.entry.calls;
-  ASSERT_GT(calls, 0) << "placing a tick does not call " << c.entry.name;
-
-  for (int nth = 1; nth <= calls; ++nth) {
-    SCOPED_TRACE(std::string(c.entry.name) + " raising on call " + std::to_string(nth));
-    Prepare();
-    const int redraws = host_->redrawCount(View());
-    c.entry.arm(nth);
-
-    EXPECT_TRUE(host_->click(View(), 60, 80));
-    EXPECT_EQ(host_->alerts(), std::vector<std::string>{"Failed to place tickmark."});
-    EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
-    EXPECT_EQ(host_->pagesHeld(), 0);
-    EXPECT_EQ(toolState, ToolState::Tickmark);
-    c.entry.arm(0);
-    EXPECT_EQ(AnnotCount(kSample.ledger), c.tickStays ? 2 : 1);
-    EXPECT_EQ(usedMarkList.count, 1);  // "F", listed by the first tick
-    EXPECT_LE(host_->redrawCount(View()) - redraws, 1);
-
-    // The tool is still armed and works once the host does.
-    selectedTick = 2;
-    EXPECT_TRUE(host_->click(View(), 60, 120));
-    EXPECT_EQ(AnnotCount(kSample.ledger), c.tickStays ? 3 : 2);
-    EXPECT_EQ(usedMarkList.count, 2);
-    EXPECT_EQ(host_->alerts().size(), 1u);
-  }
+// The tickmark tool armed and one tick placed before the sweep.
+void PlaceFirstTick(FaultSweepTest& test) {
+  toolState = ToolState::Tickmark;
+  ASSERT_TRUE(test.host().click(test.View(), 60, 40));
+  ASSERT_EQ(test.AnnotCount(kSample.ledger), 1);
+  redrawsBefore = test.host().redrawCount(test.View());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachHostCall, TickmarkFaultTest,
-    ::testing::Values(
-        FaultCase{Faulty<&CoreTable::ASAtomFromString>("ASAtomFromString"), false},
-        FaultCase{Faulty<&AcroViewTable::AVPageViewGetAVDoc>("AVPageViewGetAVDoc"), false},
-        FaultCase{Faulty<&AcroViewTable::AVDocGetPDDoc>("AVDocGetPDDoc"), false},
-        FaultCase{Faulty<&AcroViewTable::AVPageViewGetPageNum>("AVPageViewGetPageNum"), false},
-        FaultCase{Faulty<&PDModelTable::PDDocAcquirePage>("PDDocAcquirePage"), false},
-        FaultCase{Faulty<&PDModelTable::PDPageCreateAnnot>("PDPageCreateAnnot"), false},
-        FaultCase{Faulty<&PDModelTable::PDAnnotIsValid>("PDAnnotIsValid"), false},
-        FaultCase{Faulty<&PDModelTable::PDAnnotGetCosObj>("PDAnnotGetCosObj"), false},
-        FaultCase{Faulty<&PDModelTable::PDAnnotSetTitle>("PDAnnotSetTitle"), false},
-        FaultCase{Faulty<&CosTable::CosObjGetDoc>("CosObjGetDoc"), false},
-        FaultCase{Faulty<&CosTable::CosNewNull>("CosNewNull"), false},
-        FaultCase{Faulty<&CosTable::CosNewInteger>("CosNewInteger"), false},
-        FaultCase{Faulty<&CosTable::CosNewFixed>("CosNewFixed"), false},
-        FaultCase{Faulty<&CosTable::CosNewBoolean>("CosNewBoolean"), false},
-        FaultCase{Faulty<&CosTable::CosNewName>("CosNewName"), false},
-        FaultCase{Faulty<&CosTable::CosNewString>("CosNewString"), false},
-        FaultCase{Faulty<&CosTable::CosNewArray>("CosNewArray"), false},
-        FaultCase{Faulty<&CosTable::CosNewDict>("CosNewDict"), false},
-        FaultCase{Faulty<&CosTable::CosNewStream>("CosNewStream"), false},
-        FaultCase{Faulty<&CosTable::CosDictPut>("CosDictPut"), false},
-        FaultCase{Faulty<&CosTable::CosArrayPut>("CosArrayPut"), false},
-        FaultCase{Faulty<&AcroSupportTable::ASFloatToFixed>("ASFloatToFixed"), false},
-        FaultCase{Faulty<&AcroSupportTable::ASMemStmRdOpen>("ASMemStmRdOpen"), false},
-        FaultCase{Faulty<&AcroSupportTable::ASStmClose>("ASStmClose"), false},
-        FaultCase{Faulty<&PDModelTable::PDPageAddAnnot>("PDPageAddAnnot"), false},
-        FaultCase{
-            Faulty<&PDModelTable::PDPageNotifyContentsDidChange>("PDPageNotifyContentsDidChange"),
-            true},
-        FaultCase{Faulty<&AcroViewTable::AVPageViewDrawNow>("AVPageViewDrawNow"), true}),
-    [](const auto& row) { return std::string(row.param.entry.name); });
+void PlaceTick(FaultSweepTest& test) { EXPECT_TRUE(test.host().click(test.View(), 60, 80)); }
+
+void TickNotHalfDoneAndToolStillWorks(FaultSweepTest& test, const Fault& fault) {
+  // A tick once appended stays; the calls after it only refresh.
+  const int ticks = fault.After("PDPageAddAnnot") ? 2 : 1;
+  EXPECT_EQ(test.AnnotCount(kSample.ledger), ticks);
+  EXPECT_EQ(usedMarkList.count, 1);  // "F", listed by the first tick
+  EXPECT_LE(test.host().redrawCount(test.View()) - redrawsBefore, 1);
+
+  // The tool is still armed and works once the host does.
+  selectedTick = 2;
+  EXPECT_TRUE(test.host().click(test.View(), 60, 120));
+  EXPECT_EQ(test.AnnotCount(kSample.ledger), ticks + 1);
+  EXPECT_EQ(usedMarkList.count, 2);
+  EXPECT_EQ(test.host().alerts().size(), fault.index == 0 ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tickmark, FaultSweepTest,
+                         ::testing::Values(SweepCase{"PlaceTickmark", &PlaceFirstTick, &PlaceTick,
+                                                     "Failed to place tickmark.",
+                                                     &TickNotHalfDoneAndToolStillWorks}));
 
 // The host answers that the new annotation is not valid, and counts the page notifications.
 struct InvalidAnnot {
@@ -155,6 +100,30 @@ TEST_F(TickmarkHostTest, NoPageMeansNothingHappensSilently) {
   EXPECT_EQ(host_->redrawCount(View()), redraws);
   EXPECT_EQ(host_->pagesHeld(), 0);
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+  EXPECT_EQ(toolState, ToolState::Tickmark);
+}
+
+// Not a host error: it leaves the command for the host's fence around the callback, and the
+// guard still lets go of the page and pops its frame on the way.
+struct OutOfMemory {
+  static inline PDModelTable table{};
+  static PDAnnot Create(PDPage, ASAtom, const ASFixedRect*) { throw std::bad_alloc(); }
+};
+
+TEST_F(TickmarkHostTest, AnythingElseEscapingStillReleasesThePageAndPopsTheFrame) {
+  OutOfMemory::table = viewer::Host::pdModelTable();
+  OutOfMemory::table.PDPageCreateAnnot = &OutOfMemory::Create;
+  host_->offerTable(kPDModelHFTName, kOfferedVersion, &OutOfMemory::table);
+  OpenSampleAndLoad();
+  toolState = ToolState::Tickmark;
+
+  host_->click(View(), 60, 40);
+  ASSERT_EQ(host_->alerts().size(), 1u);
+  EXPECT_NE(host_->alerts()[0].find("failed: std::bad_alloc"), std::string::npos)
+      << host_->alerts()[0];
+  EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+  EXPECT_EQ(host_->held(), viewer::Host::Held{});
+  EXPECT_EQ(AnnotCount(kSample.ledger), 0);
   EXPECT_EQ(toolState, ToolState::Tickmark);
 }
 

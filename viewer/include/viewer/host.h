@@ -52,6 +52,15 @@ class Host {
   int framesPopped() const;
   // Pages acquired through PDDocAcquirePage and not yet released.
   int pagesHeld() const;
+  // Everything the tables hand out that a plug-in must give back, counted while it is out.
+  struct Held {
+    int pages = 0;        // PDDocAcquirePage, until PDPageRelease
+    int streams = 0;      // ASMemStmRdOpen, until ASStmClose
+    int wordFinders = 0;  // PDDocCreateWordFinder, until PDWordFinderDestroy
+    int texts = 0;        // ASTextNew, until ASTextDestroy
+    bool operator==(const Held&) const = default;
+  };
+  Held held() const;
 
   // --- documents and page views -----------------------------------------------------------
   // Opens the file and makes it the active document, showing page 1 at zoom 100.

@@ -1,0 +1,63 @@
+// The one shape of a command that calls the host. Its steps run inside an exception frame; the
+// frame is popped and whatever the steps acquired through the scope (the shown page, a word
+// finder) is released on every path, also when something other than a host error escapes. A
+// command that shows a note shows it after all that, so the page is never held under a modal
+// alert.
+#pragma once
+
+#include "host/host_tables.h"
+#include "sdk/host_error.h"
+#include "sdk/types.h"
+
+class CommandScope {
+ public:
+  CommandScope();
+  // Releases what is still held and pops the frame. A release the host refuses here is its own
+  // to keep: something has failed already.
+  ~CommandScope();
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+
+  // The page `view` shows, held until the scope ends; null when the host has none.
+  PDPage AcquireShownPage(AVPageView view);
+  // The page the document's view shows, held until the scope ends; null when the host has none.
+  // `view` receives the document's page view.
+  PDPage AcquireShownPage(AVDoc doc, AVPageView& view);
+  // Page `pageNum` of the document, for a command that goes from page to page: the page held
+  // before is released first, and this one is held until the next or the end of the scope; null
+  // when the host has none.
+  PDPage AcquirePageNumber(PDDoc doc, std::int32_t pageNum);
+  // A word finder for the document, destroyed when the scope ends; null when the host has none.
+  PDWordFinder CreateWordFinder(PDDoc doc);
+
+  // Releases what is held while the frame still stands; a refusal raises HostError.
+  void ReleaseAll();
+
+ private:
+  PDPage AcquirePage(PDDoc doc, AVPageView view);
+  void ReleasePage();
+
+  PDPage page_ = nullptr;
+  PDWordFinder finder_ = nullptr;
+};
+
+// Runs `steps(scope)` guarded and answers their outcome, or `failed` when the host raised on the
+// way, releasing what they acquired included.
+template <typename Outcome, typename Steps>
+Outcome RunGuarded(Outcome failed, Steps&& steps) {
+  try {
+    CommandScope scope;
+    const Outcome outcome = steps(scope);
+    scope.ReleaseAll();
+    return outcome;
+  } catch (const HostError&) {
+    return failed;
+  }
+}
+
+// A guarded command and then the note its outcome calls for; `noteFor` answers null for none.
+template <typename Outcome, typename Steps>
+void RunGuardedCommand(Outcome failed, Steps&& steps, const char* (*noteFor)(Outcome)) {
+  const Outcome outcome = RunGuarded(failed, static_cast<Steps&&>(steps));
+  if (const char* note = noteFor(outcome)) gAcroView->AVAlertNote(note);
+}
