@@ -10,6 +10,11 @@
 
 inline constexpr std::size_t kMarkNameSize = 80;
 
+// The box of a mark `width` x `height` units whose bottom-left corner is at (left, bottom).
+inline ASFixedRect MarkBox(ASFixed left, ASFixed bottom, int width, int height) {
+  return {left, bottom + Int16ToFixed(height), left + Int16ToFixed(width), bottom};
+}
+
 // "WP_<kind>_<milliseconds>_<thread>": the kind, the 32-bit monotonic millisecond count and the
 // calling thread's id, cut to 79 characters. Two marks of one kind placed by one thread within
 // one millisecond get the same name.

@@ -6,7 +6,12 @@
 #include "host/host_tables.h"
 #include "marks/eraser.h"
 #include "marks/legend.h"
+#include "marks/sign_offs.h"
+#include "palettes/cross_reference_palette.h"
 #include "palettes/highlighter_palette.h"
+#include "palettes/review_note_palette.h"
+#include "palettes/sign_off_palette.h"
+#include "palettes/stamp_palette.h"
 #include "palettes/tickmark_palette.h"
 #include "sdk/tables.h"
 #include "tools/tool_state.h"
@@ -47,12 +52,22 @@ AVExecuteProc ProcedureOf(Command command) {
       return &Execute<&OpenTickmarkPalette>;
     case kHighlighter:
       return &Execute<&OpenHighlighterPalette>;
+    case kCrossReference:
+      return &Execute<&OpenCrossReferencePalette>;
+    case kSignOff:
+      return &Execute<&OpenSignOffPalette>;
+    case kReviewNote:
+      return &Execute<&OpenReviewNotePalette>;
+    case kStamps:
+      return &Execute<&OpenStampPalette>;
     case kEraser:
       return &Execute<&ToggleEraser>;
     case kLegend:
       return &Execute<&PrintTickmarkLegend>;
     case kClearAll:
       return &Execute<&ClearAllMarks>;
+    case kSummary:
+      return &Execute<&PrintSignOffSummary>;
     default:
       return &NotAttached;
   }

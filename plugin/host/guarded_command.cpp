@@ -28,10 +28,10 @@ PDPage CommandScope::AcquirePage(PDDoc doc, AVPageView view) {
   return page_;
 }
 
-PDPage CommandScope::AcquirePageNumber(PDDoc doc, std::int32_t pageNum) {
-  ReleasePage();
-  page_ = gPDModel->PDDocAcquirePage(doc, pageNum);
-  return page_;
+PDPage CommandScope::AcquireOtherPage(PDDoc doc, std::int32_t pageNum) {
+  ReleaseOtherPage();
+  otherPage_ = gPDModel->PDDocAcquirePage(doc, pageNum);
+  return otherPage_;
 }
 
 PDWordFinder CommandScope::CreateWordFinder(PDDoc doc) {
@@ -44,9 +44,10 @@ void CommandScope::ReleaseAll() {
   if (const PDWordFinder finder = std::exchange(finder_, nullptr)) {
     gPDModel->PDWordFinderDestroy(finder);
   }
-  ReleasePage();
+  ReleaseOtherPage();
+  if (const PDPage page = std::exchange(page_, nullptr)) gPDModel->PDPageRelease(page);
 }
 
-void CommandScope::ReleasePage() {
-  if (const PDPage page = std::exchange(page_, nullptr)) gPDModel->PDPageRelease(page);
+void CommandScope::ReleaseOtherPage() {
+  if (const PDPage page = std::exchange(otherPage_, nullptr)) gPDModel->PDPageRelease(page);
 }

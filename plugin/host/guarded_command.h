@@ -5,6 +5,8 @@
 // alert.
 #pragma once
 
+#include <cstdint>
+
 #include "host/host_tables.h"
 #include "sdk/host_error.h"
 #include "sdk/types.h"
@@ -23,10 +25,10 @@ class CommandScope {
   // The page the document's view shows, held until the scope ends; null when the host has none.
   // `view` receives the document's page view.
   PDPage AcquireShownPage(AVDoc doc, AVPageView& view);
-  // Page `pageNum` of the document, for a command that goes from page to page: the page held
-  // before is released first, and this one is held until the next or the end of the scope; null
-  // when the host has none.
-  PDPage AcquirePageNumber(PDDoc doc, std::int32_t pageNum);
+  // Another page of `doc` (numbered from 0), held until the scope ends or the next other page is
+  // asked for, which releases it first (a command may go from page to page); null when the host
+  // has none. The same page may be held twice.
+  PDPage AcquireOtherPage(PDDoc doc, std::int32_t pageNum);
   // A word finder for the document, destroyed when the scope ends; null when the host has none.
   PDWordFinder CreateWordFinder(PDDoc doc);
 
@@ -35,9 +37,10 @@ class CommandScope {
 
  private:
   PDPage AcquirePage(PDDoc doc, AVPageView view);
-  void ReleasePage();
+  void ReleaseOtherPage();
 
   PDPage page_ = nullptr;
+  PDPage otherPage_ = nullptr;
   PDWordFinder finder_ = nullptr;
 };
 

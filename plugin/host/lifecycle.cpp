@@ -3,8 +3,11 @@
 #include "calculator/calculator_engine.h"
 #include "host/commands.h"
 #include "host/startup_log.h"
+#include "marks/cross_references.h"
 #include "marks/highlighter.h"
-#include "marks/sign_off_log.h"
+#include "marks/review_notes.h"
+#include "marks/sign_offs.h"
+#include "marks/stamps.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "palettes/palette_kit.h"
@@ -30,8 +33,12 @@ ASBool UnloadPlugIn() {
 void ResetLoadedState() {
   toolState = ToolState::None;
   ResetTickSettings();
-  ClearUsedMarks();
+  ResetCrossReferenceSettings();
+  ResetSignOffSettings();
   ClearSignOffLog();
+  ResetNoteSettings();
+  ResetStampSettings();
+  ClearUsedMarks();
   highlightColor = HighlightColor::Yellow;
   ResetCalculator();
 }

@@ -6,7 +6,7 @@
 
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
-#include "marks/sign_off_log.h"
+#include "marks/sign_offs.h"
 #include "marks/used_marks.h"
 
 namespace {
@@ -87,7 +87,7 @@ void ClearAllMarks() {
     const std::int32_t pages = gPDModel->PDDocGetNumPages(doc);
     for (std::int32_t pageNum = 0; pageNum < pages; ++pageNum) {
       // A page the host cannot give is skipped; the others are cleared.
-      const PDPage page = scope.AcquirePageNumber(doc, pageNum);
+      const PDPage page = scope.AcquireOtherPage(doc, pageNum);
       if (page == nullptr) continue;
       removed += RemoveOwnMarks(page);
       gPDModel->PDPageNotifyContentsDidChange(page);

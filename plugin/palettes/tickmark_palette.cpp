@@ -1,11 +1,11 @@
 #include "palettes/tickmark_palette.h"
 
-#include <cstdint>
 #include <cstdio>
 
 #include "host/host_tables.h"
 #include "marks/legend.h"
 #include "marks/tickmarks.h"
+#include "palettes/palette_controls.h"
 #include "palettes/palette_kit.h"
 #include "sdk/winsys.h"
 #include "tools/tool_state.h"
@@ -28,27 +28,13 @@ LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 PaletteSlot palette{"WorkQuillmarkPalette", &PaletteProc};
 
-struct ControlRow {
-  const char* className;
-  const char* text;
-  int id;  // 0: not addressed
-  int x, y, width, height;
-  DWORD style;
-};
-
-HWND AddControl(HWND window, const ControlRow& row) {
-  return CreateWindowEx(0, row.className, row.text, WS_CHILD | WS_VISIBLE | row.style, row.x, row.y,
-                        row.width, row.height, window,
-                        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(row.id)),
-                        GetModuleHandle(nullptr), nullptr);
-}
-
 void AddControls(HWND window) {
-  AddControl(window, {"STATIC", "Select a mark, then click the PDF page.", 0, 12, 10, 350, 18, 0});
+  AddPaletteControl(window,
+                    {"STATIC", "Select a mark, then click the PDF page.", 0, 12, 10, 350, 18, 0});
   // Six to a row, in catalogue order.
   for (int i = 0; i < kTickmarkCount; ++i) {
-    AddControl(window, {"BUTTON", TickmarkCatalogue[i].code, kFirstTickId + i, 12 + 58 * (i % 6),
-                        34 + 32 * (i / 6), 52, 26, BS_OWNERDRAW});
+    AddPaletteControl(window, {"BUTTON", TickmarkCatalogue[i].code, kFirstTickId + i,
+                               12 + 58 * (i % 6), 34 + 32 * (i / 6), 52, 26, BS_OWNERDRAW});
   }
   const ControlRow rows[] = {
       {"BUTTON", "Red", kRedId, 12, 170, 60, 22, BS_AUTORADIOBUTTON | WS_GROUP},
@@ -64,7 +50,7 @@ void AddControls(HWND window) {
       {"BUTTON", "Close", kCloseId, 228, 230, 80, 26, BS_OWNERDRAW},
       {"STATIC", "", kStatusId, 12, 266, 350, 48, 0},
   };
-  for (const ControlRow& row : rows) AddControl(window, row);
+  AddPaletteControls(window, rows);
 
   // Any colour value other than the three is drawn red.
   const int colour = static_cast<int>(tickColour);

@@ -2,8 +2,12 @@
 
 #include "calculator/number_pickup.h"
 #include "host/host_tables.h"
+#include "marks/cross_references.h"
 #include "marks/eraser.h"
 #include "marks/highlighter.h"
+#include "marks/review_notes.h"
+#include "marks/sign_offs.h"
+#include "marks/stamps.h"
 #include "marks/tickmarks.h"
 #include "sdk/winsys.h"
 #include "tools/tool_state.h"
@@ -28,6 +32,18 @@ ASBool OnPageClick(AVPageView view, AVDevCoord x, AVDevCoord y, std::uint16_t /*
   switch (toolState) {
     case ToolState::Tickmark:
       PlaceTickmark(view, x, y);
+      break;
+    case ToolState::CrossReference:
+      PlaceCrossReference(view, x, y);
+      break;
+    case ToolState::SignOff:
+      PlaceSignOff(view, x, y);
+      break;
+    case ToolState::Note:
+      PlaceReviewNote(view, x, y);
+      break;
+    case ToolState::Stamp:
+      PlaceStamp(view, x, y);
       break;
     case ToolState::Highlight:
       PlaceHighlight(view, x, y);

@@ -293,6 +293,7 @@ struct CommandCase {
   bool opensPalette;
   ToolState toolAfter;
   std::vector<std::string> alerts;
+  int marksPlaced = 0;  // on the page shown
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.description; }
@@ -318,7 +319,7 @@ TEST_P(CommandTest, DoesWhatItsFeatureDoesAndTheRestWaitQuietly) {
   EXPECT_EQ(winsys::topLevelWindows().size(), c.opensPalette ? 1u : 0u);
   EXPECT_EQ(toolState, c.toolAfter);
   EXPECT_EQ(host_->alerts(), c.alerts);
-  EXPECT_EQ(AnnotCount(kSample.ledger), 0);
+  EXPECT_EQ(AnnotCount(kSample.ledger), c.marksPlaced);
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
   // Each runs any number of times; a second opening brings the same palette forward.
   Run();
@@ -338,17 +339,29 @@ std::vector<CommandCase> CommandCases() {
       {"MenuLegend", "Print Tickmark Legend", false, false, ToolState::None, kNothingPlaced},
       {"MenuCalculator", "Scientific Calculator", false, true, ToolState::None, {}},
       {"ButtonCalculator", "Quillmark Calculator", true, true, ToolState::None, {}},
+      {"MenuSummary",
+       "Print Sign-off Summary",
+       false,
+       false,
+       ToolState::None,
+       {"Sign-off summary printed to the current page."},
+       4},
       {"MenuHighlighter", "Highlighter", false, true, ToolState::None, {}},
       {"ButtonHighlighter", "Quillmark Highlighter", true, true, ToolState::None, {}},
       // Unanswered, the confirmation is a no: nothing is cleared and nothing is said.
       {"MenuClearAll", "Clear Quillmark Marks...", false, false, ToolState::None, {}},
   };
-  for (const char* title : {"Cross-Reference", "Sign-off", "Review Note", "Stamps", "Redact...",
-                            "Print Sign-off Summary", "About Quillmark..."}) {
-    cases.push_back({title, title, false, false, ToolState::None, {}});
+  for (const char* title : {"Cross-Reference", "Sign-off", "Review Note", "Stamps"}) {
+    cases.push_back({title, title, false, true, ToolState::None, {}});
   }
   for (const char* tooltip : {"Quillmark Cross-Reference", "Quillmark Sign-off",
-                              "Quillmark Review Note", "Quillmark Stamps", "Quillmark Redact"}) {
+                              "Quillmark Review Note", "Quillmark Stamps"}) {
+    cases.push_back({tooltip, tooltip, true, true, ToolState::None, {}});
+  }
+  for (const char* title : {"Redact...", "About Quillmark..."}) {
+    cases.push_back({title, title, false, false, ToolState::None, {}});
+  }
+  for (const char* tooltip : {"Quillmark Redact"}) {
     cases.push_back({tooltip, tooltip, true, false, ToolState::None, {}});
   }
   return cases;

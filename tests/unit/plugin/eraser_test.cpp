@@ -14,7 +14,7 @@
 #include "host/entry.h"
 #include "marks/highlighter.h"
 #include "marks/legend.h"
-#include "marks/sign_off_log.h"
+#include "marks/sign_offs.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"

@@ -10,7 +10,7 @@
 #include "fault_injection.h"
 #include "fault_sweep.h"
 #include "marks/eraser.h"
-#include "marks/sign_off_log.h"
+#include "marks/sign_offs.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
 #include "tools/tool_state.h"

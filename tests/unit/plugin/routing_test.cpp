@@ -97,7 +97,7 @@ TEST_P(IdleToolTest, TakesTheClickAndChangesNothing) {
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, IdleToolTest, ::testing::Values(2, 3, 4, 5, 8, 9, -1, 42),
+INSTANTIATE_TEST_SUITE_P(Values, IdleToolTest, ::testing::Values(8, 9, -1, 42),
                          [](const auto& row) {
                            return "Tool" +
                                   std::to_string(row.param < 0 ? 1000 - row.param : row.param);

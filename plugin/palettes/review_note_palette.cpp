@@ -1,0 +1,98 @@
+#include "palettes/review_note_palette.h"
+
+#include "host/host_tables.h"
+#include "marks/review_notes.h"
+#include "palettes/palette_controls.h"
+#include "palettes/palette_kit.h"
+#include "sdk/winsys.h"
+#include "tools/tool_state.h"
+
+namespace {
+
+constexpr int kTextId = 1240;
+constexpr int kPlaceId = 1241;
+constexpr int kCloseId = 1242;
+constexpr int kStatusId = 1243;
+
+LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+PaletteSlot palette{"ZodovizodEriz", &PaletteProc};
+
+void AddControls(HWND window) {
+  const ControlRow rows[] = {
+      {"STATIC", "Note text", 0, 14, 12, 120, 16, 0},
+      {"EDIT", noteSettings.text, kTextId, 14, 32, 340, 80,
+       WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN},
+      {"BUTTON", "Place on page", kPlaceId, 14, 122, 120, 28, BS_OWNERDRAW},
+      {"BUTTON", "Close", kCloseId, 144, 122, 80, 28, BS_OWNERDRAW},
+      {"STATIC", "", kStatusId, 14, 158, 340, 28, 0},
+  };
+  AddPaletteControls(window, rows);
+}
+
+void ArmTool(HWND window) {
+  ReadControlText(window, kTextId, noteSettings.text);
+  if (noteSettings.text[0] == '\0') {
+    gAcroView->AVAlertNote("Type a review note first.");
+    return;
+  }
+  toolState = ToolState::Note;
+  RefreshReviewNoteStatus();
+}
+
+// Closing keeps what was typed, armed or not, and disarms the note tool only.
+void Close(HWND window) {
+  ReadControlText(window, kTextId, noteSettings.text);
+  if (toolState == ToolState::Note) toolState = ToolState::None;
+  DestroyWindow(window);
+  ForgetPaletteWindow(palette, window);
+}
+
+LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (HandlePaletteMessage(window, message, wParam, lParam, &result)) return result;
+  switch (message) {
+    case WM_CLOSE:
+      Close(window);
+      return 0;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kPlaceId:
+          ArmTool(window);
+          return 0;
+        case kCloseId:
+          Close(window);
+          return 0;
+        default:
+          break;
+      }
+      break;
+    case WM_DESTROY:
+      ForgetPaletteWindow(palette, window);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void OpenReviewNotePalette() {
+  const HWND window = OpenPalette(palette, {"Quillmark Review Note", WS_CAPTION | WS_SYSMENU,
+                                            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 200, 380, 230});
+  if (window == nullptr) return;
+  AddControls(window);
+  RefreshReviewNoteStatus();
+  EnumChildWindows(window, &ApplyPaletteFonts, 0);
+  ShowWindow(window, SW_SHOW);
+}
+
+void RefreshReviewNoteStatus() {
+  const HWND window = PaletteWindow(palette);
+  if (window == nullptr) return;
+  SetDlgItemText(window, kStatusId,
+                 toolState == ToolState::Note
+                     ? "Armed.  Click the page to place the note.  Right-click cancels."
+                     : "Type the note, click Place, then click the PDF.");
+}
