@@ -373,27 +373,38 @@ class EraserSessionTest(MarkupSessionCase):
 
 
 class ClearAllSessionTest(MarkupSessionCase):
+    # Both sessions place the same marks: ticks, highlights, a two-way cross-reference (its mark
+    # and link here, its return mark and link on page 2) and a sign-off.
+    KINDS = [["/Tickmark", "/Tickmark", "/Highlight", "/Highlight", "/XRef", "/XRefLink",
+              "/SignOff"], ["/Highlight", "/XRef", "/XRefLink"], ["/Tickmark"]]
+
     def test_answered_no_nothing_changes(self):
         out = self.run_script("clear_all_no.qms")
         self.assertEqual(out, "confirm: %s -> no\nsaved: %s\n" % (CLEAR_QUESTION, self.marked))
         with pikepdf.open(self.marked) as pdf:
-            self.assertEqual([str(m.WPKind) for m in own_marks(pdf.pages[0])],
-                             ["/Tickmark", "/Highlight"])
+            kinds = [[str(m.WPKind) for m in own_marks(page)] for page in pdf.pages]
+        self.assertEqual(kinds, self.KINDS)
+        self.assertEqual(sum(map(len, kinds)), 11)  # the count the clear reports
         self.assertForeignUnchanged()
 
     def test_answered_yes_every_own_mark_goes_and_the_foreign_ones_stay_byte_for_byte(self):
         out = self.run_script("clear_all.qms")
         self.assertEqual(out, "confirm: %s -> no\n" % CLEAR_QUESTION
                          + "confirm: %s -> yes\n" % CLEAR_QUESTION
-                         + "alert: Removed 6 Quillmark mark(s).\n"
+                         + "alert: Removed 11 Quillmark mark(s).\n"
                          + "alert: No tickmarks have been placed yet. Place marks first, then "
                            "print the legend.\n"
+                         + "alert: Sign-off summary printed to the current page.\n"
                          + "saved: %s\n" % self.marked)
         with pikepdf.open(self.marked) as pdf:
-            self.assertEqual([own_marks(page) for page in pdf.pages], [[]] * len(pdf.pages))
-            self.assertEqual([len(p.obj.get("/Annots", [])) for p in pdf.pages], [2, 0, 0])
+            # Only the summary printed after the clear, which no longer knows the sign-off.
+            summary = own_marks(pdf.pages[0])
+            self.assertEqual([str(m.WPKind) for m in summary], ["/SignSummary"] * 4)
+            for line in summary[1:]:
+                self.assertIn("______", str(line.Contents))
+            self.assertEqual([own_marks(page) for page in pdf.pages[1:]], [[]] * 2)
+            self.assertEqual([len(p.obj.get("/Annots", [])) for p in pdf.pages], [6, 0, 0])
         self.assertForeignUnchanged()
-
 
 if __name__ == "__main__":
     unittest.main()
