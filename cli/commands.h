@@ -9,7 +9,8 @@
 namespace cli {
 
 int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std::ostream& err);
-int runSample(const std::filesystem::path& out, std::ostream& err);
+// The sample workpaper, or with `markup` the markup sample.
+int runSample(const std::filesystem::path& out, bool markup, std::ostream& err);
 int runLedger(const std::filesystem::path& out, int pages, std::ostream& err);
 struct RunRequest {
   std::filesystem::path document;

@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
   std::string sampleOut;
   auto* sample = app.add_subcommand("sample", "Write the sample workpaper PDF");
   sample->add_option("OUT", sampleOut, "where to write it")->required();
+  bool sampleMarkup = false;
+  sample->add_flag("--markup", sampleMarkup,
+                   "write the markup sample instead: words as the highlighter meets them, a "
+                   "sticky note and a link of another program");
 
   std::string ledgerOut;
   int ledgerPages = 500;
@@ -48,7 +52,7 @@ int main(int argc, char** argv) {
   }
 
   if (*marks) return cli::runMarks(marksFile, marksJson, std::cout, std::cerr);
-  if (*sample) return cli::runSample(sampleOut, std::cerr);
+  if (*sample) return cli::runSample(sampleOut, sampleMarkup, std::cerr);
   if (*ledger) return cli::runLedger(ledgerOut, ledgerPages, std::cerr);
   if (*run) {
     cli::RunRequest request{

@@ -6,9 +6,13 @@
 
 namespace cli {
 
-int runSample(const std::filesystem::path& out, std::ostream& err) {
+int runSample(const std::filesystem::path& out, bool markup, std::ostream& err) {
   try {
-    samples::writeSampleWorkpaper(out);
+    if (markup) {
+      samples::writeMarkupSample(out);
+    } else {
+      samples::writeSampleWorkpaper(out);
+    }
   } catch (const std::exception& e) {
     err << "quillmark: cannot write " << out.string() << ": " << e.what() << '\n';
     return 2;

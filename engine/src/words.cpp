@@ -38,40 +38,88 @@ Point toUser(fz_point p, const fz_matrix& fromDevice) {
   return {user.x, user.y};
 }
 
-// One quad from the first character's left edge to the last character's right edge.
-Word makeWord(const fz_stext_char* first, const fz_stext_char* last, const fz_matrix& fromDevice) {
+// The characters of a word on one line, first to last.
+struct Part {
+  const fz_stext_char* first;
+  const fz_stext_char* last;
+};
+
+bool isLetter(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+}
+
+bool isLowercase(int c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
+
+bool isHyphen(int c) { return c == '-' || c == 0xAD || c == 0x2010; }
+
+// A part that ends its line with a hyphen after a letter may go on at the start of the next line.
+bool breaksAtLineEnd(const Part& part) {
+  if (part.first == part.last || !isHyphen(part.last->c)) return false;
+  const fz_stext_char* beforeHyphen = part.first;
+  while (beforeHyphen->next != part.last) beforeHyphen = beforeHyphen->next;
+  return isLetter(beforeHyphen->c);
+}
+
+// One quad per part, from the first character's left edge to the last character's right edge;
+// the text leaves out the hyphen of every part but the last.
+Word makeWord(const std::vector<Part>& parts, const fz_matrix& fromDevice) {
   Word word;
-  for (const fz_stext_char* ch = first;; ch = ch->next) {
-    if (word.text.size() < kMaxWordBytes)
-      word.text +=
-          static_cast<char>(windows1252::fromUnicode(static_cast<char32_t>(ch->c)).value_or('?'));
-    if (ch == last) break;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Part& part = parts[i];
+    const fz_stext_char* end = i + 1 < parts.size() ? part.last : part.last->next;
+    for (const fz_stext_char* ch = part.first; ch != end; ch = ch->next) {
+      if (word.text.size() < kMaxWordBytes)
+        word.text +=
+            static_cast<char>(windows1252::fromUnicode(static_cast<char32_t>(ch->c)).value_or('?'));
+    }
+    word.quads.push_back(
+        {toUser(part.first->quad.ul, fromDevice), toUser(part.last->quad.ur, fromDevice),
+         toUser(part.first->quad.ll, fromDevice), toUser(part.last->quad.lr, fromDevice)});
   }
-  word.quads.push_back({toUser(first->quad.ul, fromDevice), toUser(last->quad.ur, fromDevice),
-                        toUser(first->quad.ll, fromDevice), toUser(last->quad.lr, fromDevice)});
   return word;
 }
 
+std::vector<Part> partsOf(const fz_stext_line* line) {
+  std::vector<Part> parts;
+  const fz_stext_char* first = nullptr;
+  const fz_stext_char* last = nullptr;
+  for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+    if (isBlank(ch->c)) {
+      if (first) parts.push_back({first, last});
+      first = nullptr;
+    } else {
+      if (!first) first = ch;
+      last = ch;
+    }
+  }
+  if (first) parts.push_back({first, last});
+  return parts;
+}
+
+// A word broken by a hyphen at the end of a line and going on in lower case at the start of the
+// next line in reading order (in the same block or the next one: a column break) is one word.
 std::vector<Word> wordsOf(const fz_stext_page* text, const fz_matrix& fromDevice) {
-  std::vector<Word> words;
+  std::vector<std::vector<Part>> words;
+  bool broken = false;  // the last word ended its line with a breaking hyphen
   for (const fz_stext_block* block = text->first_block; block; block = block->next) {
     if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
-      const fz_stext_char* first = nullptr;
-      const fz_stext_char* last = nullptr;
-      for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
-        if (isBlank(ch->c)) {
-          if (first) words.push_back(makeWord(first, last, fromDevice));
-          first = nullptr;
+      const std::vector<Part> parts = partsOf(line);
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i == 0 && broken && isLowercase(parts[i].first->c)) {
+          words.back().push_back(parts[i]);
         } else {
-          if (!first) first = ch;
-          last = ch;
+          words.push_back({parts[i]});
         }
       }
-      if (first) words.push_back(makeWord(first, last, fromDevice));
+      broken = !parts.empty() && breaksAtLineEnd(parts.back());
     }
   }
-  return words;
+  std::vector<Word> made;
+  made.reserve(words.size());
+  for (const auto& parts : words) made.push_back(makeWord(parts, fromDevice));
+  return made;
 }
 
 }  // namespace

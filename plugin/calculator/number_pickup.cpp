@@ -1,6 +1,5 @@
 #include "calculator/number_pickup.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,13 +10,13 @@
 #include "calculator/calculator_window.h"
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
+#include "marks/word_hit.h"
 #include "sdk/winsys.h"
 
 namespace {
 
 constexpr std::size_t kWordTextSize = 80;
 constexpr std::size_t kCollectedLimit = 62;
-constexpr std::int64_t kHitTolerance = 2 << 16;  // 2 units in 16.16
 
 // Shared with the word callback for one click.
 struct WordHit {
@@ -25,16 +24,6 @@ struct WordHit {
   ASBool found;
   char text[kWordTextSize];
 };
-
-// Widened so that the tolerance cannot overflow at the edges of the coordinate range.
-bool QuadHit(const ASFixedQuad& quad, const ASFixedPoint& point) {
-  const std::int64_t hs[4] = {quad.tl.h, quad.tr.h, quad.bl.h, quad.br.h};
-  const std::int64_t vs[4] = {quad.tl.v, quad.tr.v, quad.bl.v, quad.br.v};
-  const auto [minH, maxH] = std::minmax_element(hs, hs + 4);
-  const auto [minV, maxV] = std::minmax_element(vs, vs + 4);
-  return *minH - kHitTolerance <= point.h && point.h <= *maxH + kHitTolerance &&
-         *minV - kHitTolerance <= point.v && point.v <= *maxV + kHitTolerance;
-}
 
 // The first word in the host's order with a quadrilateral under the point wins.
 ASBool FindWordUnderPoint(PDWordFinder /*finder*/, PDWord word, std::int32_t /*pageNum*/,

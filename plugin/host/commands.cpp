@@ -4,9 +4,11 @@
 
 #include "calculator/calculator_window.h"
 #include "host/host_tables.h"
+#include "marks/eraser.h"
 #include "marks/legend.h"
 #include "marks/sign_offs.h"
 #include "palettes/cross_reference_palette.h"
+#include "palettes/highlighter_palette.h"
 #include "palettes/review_note_palette.h"
 #include "palettes/sign_off_palette.h"
 #include "palettes/stamp_palette.h"
@@ -48,6 +50,8 @@ AVExecuteProc ProcedureOf(Command command) {
       return &Execute<&OpenCalculator>;
     case kTickmarkPalette:
       return &Execute<&OpenTickmarkPalette>;
+    case kHighlighter:
+      return &Execute<&OpenHighlighterPalette>;
     case kCrossReference:
       return &Execute<&OpenCrossReferencePalette>;
     case kSignOff:
@@ -60,6 +64,8 @@ AVExecuteProc ProcedureOf(Command command) {
       return &Execute<&ToggleEraser>;
     case kLegend:
       return &Execute<&PrintTickmarkLegend>;
+    case kClearAll:
+      return &Execute<&ClearAllMarks>;
     case kSummary:
       return &Execute<&PrintSignOffSummary>;
     default:

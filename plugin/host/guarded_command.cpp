@@ -29,6 +29,7 @@ PDPage CommandScope::AcquirePage(PDDoc doc, AVPageView view) {
 }
 
 PDPage CommandScope::AcquireOtherPage(PDDoc doc, std::int32_t pageNum) {
+  ReleaseOtherPage();
   otherPage_ = gPDModel->PDDocAcquirePage(doc, pageNum);
   return otherPage_;
 }
@@ -43,6 +44,10 @@ void CommandScope::ReleaseAll() {
   if (const PDWordFinder finder = std::exchange(finder_, nullptr)) {
     gPDModel->PDWordFinderDestroy(finder);
   }
-  if (const PDPage page = std::exchange(otherPage_, nullptr)) gPDModel->PDPageRelease(page);
+  ReleaseOtherPage();
   if (const PDPage page = std::exchange(page_, nullptr)) gPDModel->PDPageRelease(page);
+}
+
+void CommandScope::ReleaseOtherPage() {
+  if (const PDPage page = std::exchange(otherPage_, nullptr)) gPDModel->PDPageRelease(page);
 }

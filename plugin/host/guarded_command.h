@@ -25,8 +25,9 @@ class CommandScope {
   // The page the document's view shows, held until the scope ends; null when the host has none.
   // `view` receives the document's page view.
   PDPage AcquireShownPage(AVDoc doc, AVPageView& view);
-  // Another page of `doc` (numbered from 0), held until the scope ends; null when the host has
-  // none. The same page may be held twice.
+  // Another page of `doc` (numbered from 0), held until the scope ends or the next other page is
+  // asked for, which releases it first (a command may go from page to page); null when the host
+  // has none. The same page may be held twice.
   PDPage AcquireOtherPage(PDDoc doc, std::int32_t pageNum);
   // A word finder for the document, destroyed when the scope ends; null when the host has none.
   PDWordFinder CreateWordFinder(PDDoc doc);
@@ -36,6 +37,7 @@ class CommandScope {
 
  private:
   PDPage AcquirePage(PDDoc doc, AVPageView view);
+  void ReleaseOtherPage();
 
   PDPage page_ = nullptr;
   PDPage otherPage_ = nullptr;

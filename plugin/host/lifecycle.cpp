@@ -4,6 +4,7 @@
 #include "host/commands.h"
 #include "host/startup_log.h"
 #include "marks/cross_references.h"
+#include "marks/highlighter.h"
 #include "marks/review_notes.h"
 #include "marks/sign_offs.h"
 #include "marks/stamps.h"
@@ -38,5 +39,6 @@ void ResetLoadedState() {
   ResetNoteSettings();
   ResetStampSettings();
   ClearUsedMarks();
+  highlightColor = HighlightColor::Yellow;
   ResetCalculator();
 }

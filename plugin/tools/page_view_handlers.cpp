@@ -3,6 +3,8 @@
 #include "calculator/number_pickup.h"
 #include "host/host_tables.h"
 #include "marks/cross_references.h"
+#include "marks/eraser.h"
+#include "marks/highlighter.h"
 #include "marks/review_notes.h"
 #include "marks/sign_offs.h"
 #include "marks/stamps.h"
@@ -22,7 +24,10 @@ ASCallback adjustCursorHandler = nullptr;
 ASBool OnPageClick(AVPageView view, AVDevCoord x, AVDevCoord y, std::uint16_t /*flags*/,
                    std::int32_t /*clickCount*/, void* /*data*/) {
   if (toolState == ToolState::None) return PickUpNumberAtClick(view, x, y);
-  if (toolState == ToolState::Eraser) return true;
+  if (toolState == ToolState::Eraser) {
+    EraseMarkAt(view, x, y);
+    return true;
+  }
 
   switch (toolState) {
     case ToolState::Tickmark:
@@ -39,6 +44,9 @@ ASBool OnPageClick(AVPageView view, AVDevCoord x, AVDevCoord y, std::uint16_t /*
       break;
     case ToolState::Stamp:
       PlaceStamp(view, x, y);
+      break;
+    case ToolState::Highlight:
+      PlaceHighlight(view, x, y);
       break;
     default:
       break;

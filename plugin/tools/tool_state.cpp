@@ -1,6 +1,7 @@
 #include "tools/tool_state.h"
 
 #include "palettes/cross_reference_palette.h"
+#include "palettes/highlighter_palette.h"
 #include "palettes/review_note_palette.h"
 #include "palettes/sign_off_palette.h"
 #include "palettes/stamp_palette.h"
@@ -20,4 +21,5 @@ void RefreshAllStatus() {
   RefreshSignOffStatus();
   RefreshReviewNoteStatus();
   RefreshStampStatus();
+  RefreshHighlighterStatus();
 }

@@ -3,6 +3,7 @@
 are read back with pikepdf."""
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -201,6 +202,209 @@ class CalculatorSessionTest(SessionCase):
         with pikepdf.open(self.marked) as pdf:
             self.assertEqual([own_marks(page) for page in pdf.pages], [[]] * len(pdf.pages))
 
+
+YELLOW = [1.0, 0.92, 0.45]
+GREEN = [0.72, 0.9, 0.62]
+PINK = [0.98, 0.72, 0.78]
+CLEAR_QUESTION = ("Remove every Quillmark tickmark, cross-reference, sign-off, note, stamp, "
+                  "highlight, tape line, legend, and pending redaction mark from this document?")
+
+
+def poppler_words(pdf, page):
+    """(text, xMin, yMin, xMax, yMax) of each word as poppler reads the page, y from the top."""
+    html = subprocess.run(["pdftotext", "-bbox", "-f", str(page + 1), "-l", str(page + 1), pdf,
+                           "-"], capture_output=True, text=True, check=True).stdout
+    return [(m.group(5), *map(float, m.group(1, 2, 3, 4))) for m in re.finditer(
+        r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+        html)]
+
+
+def quads_of(annot):
+    points = [float(x) for x in annot.QuadPoints]
+    return [points[i:i + 8] for i in range(0, len(points), 8)]
+
+
+def render(pdf, page, work):
+    """The page as poppler draws it at two pixels a point: (width, height, RGB bytes)."""
+    stem = os.path.join(work, "page%d" % page)
+    subprocess.run(["pdftoppm", "-r", "144", "-f", str(page + 1), "-l", str(page + 1),
+                    "-singlefile", pdf, stem], check=True)
+    with open(stem + ".ppm", "rb") as f:
+        data = f.read()
+    magic, width, height, depth, pixels = data.split(maxsplit=4)
+    assert magic == b"P6" and depth == b"255"
+    return int(width), int(height), pixels
+
+
+class MarkupSessionCase(SessionCase):
+    """Sessions on the markup sample: words as the highlighter meets them beside another program's
+    sticky note and link."""
+
+    def setUp(self):
+        super().setUp()
+        subprocess.run([QUILLMARK, "sample", "--markup", self.sample], check=True, env=self.env)
+        self.sample_hash = sha256(self.sample)
+
+    def run_script(self, name):
+        return self.run_session(os.path.join(SESSIONS, name))
+
+    def foreign(self, path):
+        """The annotations of other programs on the first page: every entry unparsed, its page
+        (whose object number a rewrite may change) aside."""
+        with pikepdf.open(path) as pdf:
+            return [{key: bytes(pikepdf.Array([annot[key]]).unparse(resolved=True))
+                     for key in annot.keys() if key != "/P"}
+                    for annot in pdf.pages[0].obj.Annots if "/Zentrel" not in annot]
+
+    def assertForeignUnchanged(self):
+        before = self.foreign(self.sample)
+        after = self.foreign(self.marked)
+        self.assertEqual(len(before), 2)
+        self.assertEqual(after, before)
+
+
+class HighlighterSessionTest(MarkupSessionCase):
+    def assertHighlight(self, annot, colour, expected_quads):
+        """expected_quads: (left, right, baseline) per quad, left and right as poppler reads them."""
+        self.assertEqual(str(annot.Subtype), "/Highlight")
+        for key in ("/AP", "/DA", "/T", "/IT", "/BS", "/IC", "/WPCode"):
+            self.assertNotIn(key, annot)
+        self.assertEqual(int(annot.F), 4)
+        self.assertEqual(str(annot.Contents), "Highlight")
+        self.assertEqual(str(annot.Subj), "Highlight")
+        self.assertEqual(str(annot.WPKind), "/Highlight")
+        self.assertTrue(str(annot.NM).startswith("WP_Highlight_"))
+        self.assertIn("/Zentrel", annot)
+        for got, want in zip(annot.C, colour):
+            self.assertAlmostEqual(float(got), want, places=4)
+        quads = quads_of(annot)
+        self.assertEqual(len(quads), len(expected_quads))
+        for (x1, y1, x2, y2, x3, y3, x4, y4), (left, right, baseline) in zip(quads,
+                                                                               expected_quads):
+            # Top-left, top-right, bottom-left, bottom-right: the order readers draw from.
+            self.assertEqual((x1, y1), (x3, y1))
+            self.assertEqual((x2, y2), (x4, y1))
+            self.assertEqual(y3, y4)
+            self.assertLess(y3, baseline)
+            self.assertGreater(y1, baseline + 6)
+            self.assertAlmostEqual(x1, left, delta=0.05)
+            self.assertAlmostEqual(x2, right, delta=0.05)
+        points = [p for q in quads for p in q]
+        xs, ys = points[0::2], points[1::2]
+        self.assertEqual([round(float(r), 3) for r in annot.Rect],
+                         [round(v, 3) for v in (min(xs), min(ys), max(xs), max(ys))])
+
+    def test_words_colours_the_miss_box_the_cap_and_a_turned_page(self):
+        out = self.run_script("highlighter.qms")
+        self.assertEqual(out, "saved: %s\n" % self.marked)
+        words = {page: {} for page in range(2)}
+        for page in range(2):
+            for text, x0, _, x1, _ in poppler_words(self.sample, page):
+                words[page].setdefault(text, (x0, x1))
+
+        def span(page, text, baseline):
+            return (*words[page][text], baseline)
+
+        with pikepdf.open(self.marked) as pdf:
+            first = own_marks(pdf.pages[0])
+            self.assertEqual(len(first), 4)
+            self.assertHighlight(first[0], YELLOW, [span(0, "Balance", 700)])
+            self.assertHighlight(first[1], GREEN, [span(0, "reconcil-", 660),
+                                                   span(0, "iation", 646)])
+            self.assertHighlight(first[2], PINK, [span(0, "Vouched", 600)])
+            # 2.01 beside "Agreed": the 36 x 11 box around the click at (298, 603).
+            self.assertEqual(quads_of(first[3]), [[280, 608.5, 316, 608.5, 280, 597.5, 316, 597.5]])
+            self.assertEqual([float(r) for r in first[3].Rect], [280, 597.5, 316, 608.5])
+            # The 13 lines of the long word follow the page's three-word title.
+            lines = [(x0, x1, 700 - 14 * n) for n, (_, x0, _, x1, _)
+                     in enumerate(poppler_words(self.sample, 1)[3:])]
+            self.assertEqual(len(lines), 13)
+            (long_word,) = own_marks(pdf.pages[1])
+            self.assertHighlight(long_word, PINK, lines[:12])
+            (turned,) = own_marks(pdf.pages[2])
+            self.assertEqual(str(turned.Subtype), "/Highlight")
+            self.assertEqual(len(quads_of(turned)), 1)
+        self.assertForeignUnchanged()
+
+    def test_highlights_are_drawn_over_their_words_by_poppler(self):
+        self.run_script("highlighter.qms")
+        with pikepdf.open(self.marked) as pdf:
+            boxes = {page: [quads_of(a) for a in own_marks(pdf.pages[page])] for page in range(3)}
+            rotation = [int(p.obj.get("/Rotate", 0)) for p in pdf.pages]
+        for page, highlights in boxes.items():
+            width, height, pixels = render(self.marked, page, self.dir)
+            for quads in highlights:
+                for quad in quads:
+                    xs, ys = quad[0::2], quad[1::2]
+                    if rotation[page] == 90:  # shown turned a quarter clockwise
+                        box = (min(ys), min(xs), max(ys), max(xs))
+                    else:
+                        box = (min(xs), 792 - max(ys), max(xs), 792 - min(ys))
+                    with self.subTest(page=page, box=box):
+                        self.assertHighlighted(width, pixels, box)
+
+    def assertHighlighted(self, width, pixels, box):
+        """Left and right, above and below the middle, the inside of the box is mostly tinted: a
+        highlight drawn over the whole of it (its rounded ends and the letters' ink aside)."""
+        left, top, right, bottom = (2 * v for v in box)
+        w, h = right - left, bottom - top
+        for x0, x1 in ((0.2, 0.5), (0.5, 0.8)):
+            for y0, y1 in ((0.15, 0.5), (0.5, 0.85)):
+                tinted = total = 0
+                for y in range(int(top + y0 * h), int(top + y1 * h)):
+                    for x in range(int(left + x0 * w), int(left + x1 * w)):
+                        r, g, b = pixels[3 * (y * width + x):3 * (y * width + x) + 3]
+                        total += 1
+                        tinted += max(r, g, b) > 170 and max(r, g, b) - min(r, g, b) > 40
+                self.assertGreater(tinted, total * 0.5, (x0, y0))
+
+
+class EraserSessionTest(MarkupSessionCase):
+    def test_top_mark_first_foreign_note_kept_edge_in_and_a_hundredth_out(self):
+        out = self.run_script("eraser.qms")
+        self.assertEqual(out, "saved: %s\n" % self.marked)
+        with pikepdf.open(self.marked) as pdf:
+            marks = own_marks(pdf.pages[0])
+            # Only the highlight clicked 0.01 beside is left.
+            self.assertEqual([str(m.WPKind) for m in marks], ["/Highlight"])
+            self.assertAlmostEqual(float(marks[0].Rect[0]), 300.01, places=4)
+            self.assertEqual(len(pdf.pages[0].obj.Annots), 3)
+        self.assertForeignUnchanged()
+
+
+class ClearAllSessionTest(MarkupSessionCase):
+    # Both sessions place the same marks: ticks, highlights, a two-way cross-reference (its mark
+    # and link here, its return mark and link on page 2) and a sign-off.
+    KINDS = [["/Tickmark", "/Tickmark", "/Highlight", "/Highlight", "/XRef", "/XRefLink",
+              "/SignOff"], ["/Highlight", "/XRef", "/XRefLink"], ["/Tickmark"]]
+
+    def test_answered_no_nothing_changes(self):
+        out = self.run_script("clear_all_no.qms")
+        self.assertEqual(out, "confirm: %s -> no\nsaved: %s\n" % (CLEAR_QUESTION, self.marked))
+        with pikepdf.open(self.marked) as pdf:
+            kinds = [[str(m.WPKind) for m in own_marks(page)] for page in pdf.pages]
+        self.assertEqual(kinds, self.KINDS)
+        self.assertEqual(sum(map(len, kinds)), 11)  # the count the clear reports
+        self.assertForeignUnchanged()
+
+    def test_answered_yes_every_own_mark_goes_and_the_foreign_ones_stay_byte_for_byte(self):
+        out = self.run_script("clear_all.qms")
+        self.assertEqual(out, "confirm: %s -> no\n" % CLEAR_QUESTION
+                         + "confirm: %s -> yes\n" % CLEAR_QUESTION
+                         + "alert: Removed 11 Quillmark mark(s).\n"
+                         + "alert: No tickmarks have been placed yet. Place marks first, then "
+                           "print the legend.\n"
+                         + "alert: Sign-off summary printed to the current page.\n"
+                         + "saved: %s\n" % self.marked)
+        with pikepdf.open(self.marked) as pdf:
+            # Only the summary printed after the clear, which no longer knows the sign-off.
+            summary = own_marks(pdf.pages[0])
+            self.assertEqual([str(m.WPKind) for m in summary], ["/SignSummary"] * 4)
+            for line in summary[1:]:
+                self.assertIn("______", str(line.Contents))
+            self.assertEqual([own_marks(page) for page in pdf.pages[1:]], [[]] * 2)
+            self.assertEqual([len(p.obj.get("/Annots", [])) for p in pdf.pages], [6, 0, 0])
+        self.assertForeignUnchanged()
 
 if __name__ == "__main__":
     unittest.main()

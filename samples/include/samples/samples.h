@@ -91,6 +91,34 @@ void writeSampleWorkpaper(const std::filesystem::path& path);
 // `pages` pages of general-ledger rows (40 a page), for benchmarks.
 void writeLedger(const std::filesystem::path& path, int pages);
 
+// --- the markup sample -----------------------------------------------------------------------
+// Three pages in 12-point Helvetica. Page 0: one-line words; a word broken over two lines by a
+// hyphen; "Vouched" starting at a whole point and "Agreed" 0.01 past one; a sticky note and a
+// link of another program. Page 1: a word broken over 13 lines. Page 2: /Rotate 90.
+inline constexpr int kMarkupPages = 3;
+inline constexpr int kMarkupWordsPage = 0;
+inline constexpr int kMarkupLongWordPage = 1;
+inline constexpr int kMarkupRotatedPage = 2;
+
+inline constexpr std::array<std::string_view, 2> kMarkupBrokenLines{"The bank reconcil-",
+                                                                    "iation was reviewed."};
+inline constexpr std::array<double, 2> kMarkupBrokenBaselines{660, 646};
+inline constexpr double kMarkupNearBaseline = 600;
+inline constexpr double kMarkupNearWordLeft = 100;
+inline constexpr double kMarkupFarWordLeft = 300.01;
+inline constexpr double kMarkupLinkBaseline = 564;
+inline constexpr Box kMarkupForeignNote{400, 690, 424, 714};
+inline constexpr Box kMarkupForeignLink{70, 560, 190, 576};
+
+inline constexpr double kMarkupLongWordTop = 700;
+inline constexpr std::array<std::string_view, 13> kMarkupLongWordLines{
+    "su-",  "per-", "cal-", "i-",  "fra-", "gil-",   "is-",
+    "tic-", "ex-",  "pi-",  "al-", "i-",   "docious"};
+
+inline constexpr double kMarkupRotatedBaseline = 530;
+
+void writeMarkupSample(const std::filesystem::path& path);
+
 // --- files for the failure paths -------------------------------------------------------------
 // A one-page file cut before its cross-reference table, so that MuPDF has to repair it.
 void writeWithoutXref(const std::filesystem::path& path);

@@ -1,5 +1,6 @@
 // Words: text, encoding, quads and the cache.
 #include <algorithm>
+#include <ostream>
 
 #include "samples/samples.h"
 #include "sdk/host_error.h"
@@ -167,6 +168,72 @@ TEST_F(WordsTest, WordsAreKeptUntilThePageContentsChange) {
 
   doc.pageContentsChanged(0);
   EXPECT_EQ(textsOf(doc.words(0)), (std::vector<std::string>{"Replaced"}));
+}
+
+// Lines of 12-point text from (72, 700) down, 14 points apart.
+std::string linesOf(const std::vector<std::string>& lines) {
+  std::string content;
+  double y = 700;
+  for (const std::string& line : lines) {
+    content += samples::textAt(72, y, 12, line);
+    y -= 14;
+  }
+  return content;
+}
+
+struct BrokenWordCase {
+  std::string name;
+  std::vector<std::string> lines;
+  std::vector<std::string> texts;
+  std::vector<std::size_t> quadCounts;
+};
+
+std::ostream& operator<<(std::ostream& out, const BrokenWordCase& c) { return out << c.name; }
+
+class BrokenWordTest : public WordsTest, public ::testing::WithParamInterface<BrokenWordCase> {};
+
+TEST_P(BrokenWordTest, AHyphenAtALinesEndJoinsOnlyALetterToALowercaseContinuation) {
+  Document doc = open({{linesOf(GetParam().lines)}});
+  const std::vector<Word>& words = doc.words(0);
+  EXPECT_EQ(textsOf(words), GetParam().texts);
+  std::vector<std::size_t> quadCounts;
+  for (const Word& word : words) quadCounts.push_back(word.quads.size());
+  EXPECT_EQ(quadCounts, GetParam().quadCounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BrokenWordTest,
+    ::testing::Values(
+        BrokenWordCase{"brokenWord",
+                       {"The bank reconcil-", "iation was reviewed."},
+                       {"The", "bank", "reconciliation", "was", "reviewed."},
+                       {1, 1, 2, 1, 1}},
+        BrokenWordCase{"softHyphen", {"reconcil\xAD", "iation"}, {"reconciliation"}, {2}},
+        BrokenWordCase{"capitalAfterTheBreak", {"Cross-", "Footed"}, {"Cross-", "Footed"}, {1, 1}},
+        BrokenWordCase{"figureBeforeTheHyphen", {"45-", "less"}, {"45-", "less"}, {1, 1}},
+        BrokenWordCase{"hyphenAlone", {"a -", "b"}, {"a", "-", "b"}, {1, 1, 1}},
+        BrokenWordCase{"hyphenInsideALine", {"fit-out costs"}, {"fit-out", "costs"}, {1, 1}},
+        BrokenWordCase{"thirteenLines",
+                       {"su-", "per-", "cal-", "i-", "fra-", "gil-", "is-", "tic-", "ex-", "pi-",
+                        "al-", "i-", "docious"},
+                       {"supercalifragilisticexpialidocious"},
+                       {13}}),
+    [](const auto& instance) { return instance.param.name; });
+
+TEST_F(WordsTest, EachPartOfABrokenWordHasTheQuadOfItsOwnLine) {
+  Document doc = open({{linesOf({"reconcil-", "iation"})}});
+  ASSERT_EQ(doc.words(0).size(), 1u);
+  const std::vector<engine::Quad>& quads = doc.words(0).front().quads;
+  ASSERT_EQ(quads.size(), 2u);
+  // The hyphen is drawn, so the first line's quad covers it.
+  EXPECT_NEAR(quads[0].tl.x, 72, 0.01);
+  EXPECT_NEAR(quads[0].tr.x, 72 + samples::textWidth("reconcil-", 12), 0.01);
+  EXPECT_NEAR(quads[1].tl.x, 72, 0.01);
+  EXPECT_NEAR(quads[1].tr.x, 72 + samples::textWidth("iation", 12), 0.01);
+  EXPECT_LT(quads[0].bl.y, 700);
+  EXPECT_GT(quads[0].tl.y, 700);
+  EXPECT_LT(quads[1].bl.y, 686);
+  EXPECT_GT(quads[1].tl.y, 686);
 }
 
 TEST_F(WordsTest, PageWithoutTextHasNoWords) {

@@ -346,6 +346,10 @@ std::vector<CommandCase> CommandCases() {
        ToolState::None,
        {"Sign-off summary printed to the current page."},
        4},
+      {"MenuHighlighter", "Highlighter", false, true, ToolState::None, {}},
+      {"ButtonHighlighter", "Quillmark Highlighter", true, true, ToolState::None, {}},
+      // Unanswered, the confirmation is a no: nothing is cleared and nothing is said.
+      {"MenuClearAll", "Clear Quillmark Marks...", false, false, ToolState::None, {}},
   };
   for (const char* title : {"Cross-Reference", "Sign-off", "Review Note", "Stamps"}) {
     cases.push_back({title, title, false, true, ToolState::None, {}});
@@ -354,11 +358,10 @@ std::vector<CommandCase> CommandCases() {
                               "Quillmark Review Note", "Quillmark Stamps"}) {
     cases.push_back({tooltip, tooltip, true, true, ToolState::None, {}});
   }
-  for (const char* title :
-       {"Highlighter", "Redact...", "Clear Quillmark Marks...", "About Quillmark..."}) {
+  for (const char* title : {"Redact...", "About Quillmark..."}) {
     cases.push_back({title, title, false, false, ToolState::None, {}});
   }
-  for (const char* tooltip : {"Quillmark Highlighter", "Quillmark Redact"}) {
+  for (const char* tooltip : {"Quillmark Redact"}) {
     cases.push_back({tooltip, tooltip, true, false, ToolState::None, {}});
   }
   return cases;

@@ -183,7 +183,7 @@ TEST_P(FaultSweepTest, EachHostCallRaisingIsReportedAndLeavesNothingHeld) {
   }
   if (c.check != nullptr) {
     SCOPED_TRACE("the clean run");
-    c.check(*this, Fault{0, calls});
+    c.check(*this, Fault{0, calls, {}});
   }
 
   for (int nth = 1; nth <= static_cast<int>(calls.size()); ++nth) {
@@ -203,11 +203,11 @@ TEST_P(FaultSweepTest, EachHostCallRaisingIsReportedAndLeavesNothingHeld) {
     EXPECT_EQ(toolState, tool);
     const std::vector<std::string> shown(
         host_->alerts().begin() + static_cast<std::ptrdiff_t>(alertsBefore), host_->alerts().end());
-    EXPECT_EQ(shown, c.failureAlert != nullptr ? std::vector<std::string>{c.failureAlert}
-                                               : std::vector<std::string>{});
-    if (c.check != nullptr) {
-      c.check(*this, Fault{nth, std::vector<HostCall>(made.begin(), made.begin() + nth - 1)});
-    }
+    const Fault fault{nth, std::vector<HostCall>(made.begin(), made.begin() + nth - 1), call};
+    const char* alert = c.failureAlertFor != nullptr ? c.failureAlertFor(fault) : c.failureAlert;
+    EXPECT_EQ(shown,
+              alert != nullptr ? std::vector<std::string>{alert} : std::vector<std::string>{});
+    if (c.check != nullptr) c.check(*this, fault);
   }
 }
 

@@ -29,6 +29,7 @@ struct HostCall {
 struct Fault {
   int index;  // 1-based; 0: nothing raised
   std::vector<HostCall> before;
+  HostCall raised;  // empty for the clean run
   // How often `entry` was called (and returned) before the fault.
   int Count(std::string_view entry) const;
   bool After(std::string_view entry) const { return Count(entry) > 0; }
@@ -46,6 +47,9 @@ struct SweepCase {
   const char* failureAlert;
   // What else a run must leave as it was, failed or (index 0) clean; may be null.
   void (*check)(FaultSweepTest& test, const Fault& fault);
+  // For a command that rides out some failures (a word search that fails finds no word): the
+  // note a run shows by where it failed, in place of failureAlert; may be null.
+  const char* (*failureAlertFor)(const Fault& fault) = nullptr;
 };
 
 inline void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.command; }

@@ -29,16 +29,24 @@ std::filesystem::path MakeTempFolder(const char* prefix) {
 struct SampleFolder {
   std::filesystem::path folder = MakeTempFolder("plugin-sample");
   std::filesystem::path workpaper = folder / "workpaper.pdf";
-  SampleFolder() { samples::writeSampleWorkpaper(workpaper); }
+  std::filesystem::path markup = folder / "markup.pdf";
+  SampleFolder() {
+    samples::writeSampleWorkpaper(workpaper);
+    samples::writeMarkupSample(markup);
+  }
   ~SampleFolder() { std::filesystem::remove_all(folder); }
 };
 
+const SampleFolder& Samples() {
+  static const SampleFolder samples;
+  return samples;
+}
+
 }  // namespace
 
-const std::filesystem::path& SampleWorkpaperPath() {
-  static const SampleFolder sample;
-  return sample.workpaper;
-}
+const std::filesystem::path& SampleWorkpaperPath() { return Samples().workpaper; }
+
+const std::filesystem::path& MarkupSamplePath() { return Samples().markup; }
 
 void PlugInTest::SetUp() {
   dir_ = MakeTempFolder("plugin-test");
@@ -56,8 +64,10 @@ void PlugInTest::Restart() {
   host_.emplace();
 }
 
-void PlugInTest::OpenSampleAndLoad() {
-  doc_ = host_->openDocument(SampleWorkpaperPath());
+void PlugInTest::OpenSampleAndLoad() { OpenAndLoad(SampleWorkpaperPath()); }
+
+void PlugInTest::OpenAndLoad(const std::filesystem::path& pdf) {
+  doc_ = host_->openDocument(pdf);
   const auto failure = host_->loadLinkedPlugIn(&PlugInMain, "Brenmoor");
   ASSERT_EQ(failure, std::nullopt) << *failure;
 }
@@ -72,7 +82,8 @@ int PlugInTest::AnnotCount(int pageNum) const {
 }
 
 nlohmann::json PlugInTest::SaveAndDump() {
-  const std::filesystem::path saved = dir_ / "saved.pdf";
+  // A new name each time: after a Save As the document belongs to the file it was saved as.
+  const std::filesystem::path saved = dir_ / ("saved" + std::to_string(++saves_) + ".pdf");
   host_->saveAs(doc_, saved);
   return DumpAnnots(saved);
 }

@@ -27,6 +27,8 @@ class PlugInTest : public ::testing::Test {
   // Opens the sample workpaper; tables may be offered before this. Fails the test when the
   // plug-in does not load.
   void OpenSampleAndLoad();
+  // The same with another document.
+  void OpenAndLoad(const std::filesystem::path& pdf);
 
   AVPageView View() const { return host_->pageView(doc_); }
   int AnnotCount(int pageNum) const;
@@ -43,10 +45,13 @@ class PlugInTest : public ::testing::Test {
   std::optional<viewer::Host> host_;
   AVDoc doc_ = nullptr;
   std::filesystem::path dir_;
+  int saves_ = 0;
 };
 
 // The sample workpaper, written once per test program.
 const std::filesystem::path& SampleWorkpaperPath();
+// The markup sample, written once per test program.
+const std::filesystem::path& MarkupSamplePath();
 
 // Runs the independent reader on a PDF.
 nlohmann::json DumpAnnots(const std::filesystem::path& pdf);

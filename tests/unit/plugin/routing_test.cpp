@@ -97,7 +97,7 @@ TEST_P(IdleToolTest, TakesTheClickAndChangesNothing) {
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, IdleToolTest, ::testing::Values(6, 7, 8, 9, -1, 42),
+INSTANTIATE_TEST_SUITE_P(Values, IdleToolTest, ::testing::Values(8, 9, -1, 42),
                          [](const auto& row) {
                            return "Tool" +
                                   std::to_string(row.param < 0 ? 1000 - row.param : row.param);
@@ -126,17 +126,18 @@ TEST_F(RoutingTest, UnloadDisarmsAndUnhooks) {
   toolState = ToolState::None;
 }
 
-// The eraser works on device coordinates: its click does not ask for the page point at all.
+// The eraser is handed the click in device space and turns it into a page point itself: once,
+// and not before the routing has passed it on.
 using EraserClickTest = PlugInTest;
 
-TEST_F(EraserClickTest, AsksForNoPagePoint) {
+TEST_F(EraserClickTest, ConvertsTheDevicePointItselfOnce) {
   using Convert = RaiseOnCall<&AcroViewTable::AVPageViewDevicePointToPage>;
   Convert::Offer(*host_);
   OpenSampleAndLoad();
-  Convert::Arm(1);
+  Convert::Arm(0);
   toolState = ToolState::Eraser;
   EXPECT_TRUE(host_->click(View(), 5, 5));
-  EXPECT_EQ(Convert::calls, 0);
+  EXPECT_EQ(Convert::calls, 1);
   EXPECT_TRUE(host_->alerts().empty());
   toolState = ToolState::None;
 }
