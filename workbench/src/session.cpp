@@ -1,0 +1,341 @@
+#include "session.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "sdk/host_error.h"
+#include "viewer/windows.h"
+
+namespace workbench {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxTextBytes = 4096;
+constexpr int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400, 800};
+
+const char* cursorName(viewer::PageCursor cursor) {
+  switch (cursor) {
+    case viewer::PageCursor::Cross:
+      return "cross";
+    case viewer::PageCursor::No:
+      return "no";
+    case viewer::PageCursor::Arrow:
+      return "arrow";
+    case viewer::PageCursor::Host:
+      break;
+  }
+  return "host";
+}
+
+// A device coordinate of the page view, as the page sends it.
+AVDevCoord coordinate(const json& value) {
+  const int raw = value.get<int>();
+  return static_cast<AVDevCoord>(std::clamp(raw, -32768, 32767));
+}
+
+AVDevPoint point(const json& value) {
+  return {coordinate(value.at("x")), coordinate(value.at("y"))};
+}
+
+std::string text(const json& gesture, const char* field) {
+  std::string value = gesture.at(field).get<std::string>();
+  if (value.size() > kMaxTextBytes) throw std::invalid_argument("The text is too long.");
+  return value;
+}
+
+viewer::windows::TopLevel window(const json& gesture) {
+  const auto found = viewer::windows::byHandle(gesture.at("window").get<std::uintptr_t>());
+  if (!found) throw std::invalid_argument("That window is no longer open.");
+  return *found;
+}
+
+void check(viewer::windows::Outcome outcome) {
+  using viewer::windows::Outcome;
+  switch (outcome) {
+    case Outcome::Done:
+      return;
+    case Outcome::NoWindow:
+      throw std::invalid_argument("That window is no longer open.");
+    case Outcome::NoControl:
+      throw std::invalid_argument("That control is no longer there.");
+    case Outcome::Refused:
+      throw std::invalid_argument("That control is not available now.");
+    case Outcome::NotAnEdit:
+      throw std::invalid_argument("Only a text field takes typing.");
+    case Outcome::Unencodable:
+      throw std::invalid_argument("The text has a character that cannot be used here.");
+  }
+}
+
+json menuState(viewer::Host& host) {
+  json menus = json::array();
+  for (const auto& item : host.menuItems()) {
+    if (menus.empty() || menus.back()["title"] != viewer::windows::toUtf8(item.menu)) {
+      menus.push_back({{"title", viewer::windows::toUtf8(item.menu)}, {"items", json::array()}});
+    }
+    menus.back()["items"].push_back(
+        {{"title", viewer::windows::toUtf8(item.title)}, {"enabled", item.enabled}});
+  }
+  return menus;
+}
+
+json toolbarState(const viewer::Host& host) {
+  json buttons = json::array();
+  for (const auto& button : host.toolButtons()) {
+    buttons.push_back({{"toolbar", button.toolbar},
+                       {"name", button.name},
+                       {"helpText", viewer::windows::toUtf8(button.helpText)}});
+  }
+  return buttons;
+}
+
+}  // namespace
+
+Session::Session(const std::vector<std::filesystem::path>& documents,
+                 const std::filesystem::path& plugIns)
+    : dialogs_([this] { publish(); }) {
+  ui_.run([&] {
+    host_.emplace();
+    try {
+      for (const auto& path : documents) host_->openDocument(path);
+      if (!documents.empty()) host_->activateDocument(host_->documents().front());
+    } catch (const HostError& error) {
+      host_.reset();
+      throw std::runtime_error(error.what());
+    }
+    if (const auto reason = host_->loadPlugIn(plugIns)) {
+      host_.reset();
+      throw std::runtime_error(*reason);
+    }
+    dialogs_.setFolderOf([this](AVDoc doc) { return host_->documentPath(doc).parent_path(); });
+    host_->setDialogFrontEnd(&dialogs_);
+    publish();
+  });
+}
+
+Session::~Session() {
+  close();
+  ui_.run([this] { host_.reset(); });
+}
+
+std::optional<std::string> Session::gesture(const json& gesture) {
+  return ui_.run([&]() -> std::optional<std::string> {
+    lastError_.clear();
+    try {
+      runGesture(gesture);
+    } catch (const HostError& error) {
+      lastError_ = error.what();
+    } catch (const std::invalid_argument& error) {
+      lastError_ = error.what();
+    } catch (const json::exception&) {
+      lastError_ = "The workbench sent a gesture it does not know.";
+    }
+    publish();
+    if (lastError_.empty()) return std::nullopt;
+    return lastError_;
+  });
+}
+
+void Session::runGesture(const json& gesture) {
+  viewer::Host& host = *host_;
+  const std::string kind = gesture.at("kind").get<std::string>();
+  const AVDoc doc = host.activeDocument();
+  const AVPageView view = doc != nullptr ? host.pageView(doc) : nullptr;
+  auto needView = [&] {
+    if (view == nullptr) throw std::invalid_argument("No document is open.");
+  };
+
+  if (kind == "menu") {
+    const auto title = viewer::windows::toHostText(text(gesture, "title"));
+    if (!title) throw std::invalid_argument("No such menu item.");
+    host.chooseMenuItem(*title);
+  } else if (kind == "button") {
+    const auto helpText = viewer::windows::toHostText(text(gesture, "helpText"));
+    if (!helpText) throw std::invalid_argument("No such button.");
+    host.pressButton(*helpText);
+  } else if (kind == "pageMouse") {
+    needView();
+    host.mouseGesture(view, point(gesture.at("press")), point(gesture.at("release")));
+  } else if (kind == "pageRightClick") {
+    needView();
+    const AVDevPoint at = point(gesture.at("at"));
+    host.rightClick(view, at.x, at.y);
+  } else if (kind == "deleteSelection") {
+    needView();
+    host.deleteSelection(view);
+  } else if (kind == "showPage") {
+    needView();
+    host.showPage(view, gesture.at("page").get<int>());
+  } else if (kind == "zoom") {
+    needView();
+    host.setZoom(view, gesture.at("percent").get<int>());
+  } else if (kind == "zoomStep") {
+    needView();
+    const int now = host.zoom(view);
+    const bool in = gesture.at("direction").get<int>() > 0;
+    int next = now;
+    for (int step : kZoomSteps) {
+      if (in && step > now) {
+        next = step;
+        break;
+      }
+      if (!in && step < now) next = step;
+    }
+    host.setZoom(view, next);
+  } else if (kind == "document") {
+    const auto open = host.documents();
+    const std::size_t index = gesture.at("index").get<std::size_t>();
+    if (index >= open.size()) throw std::invalid_argument("No such document.");
+    host.activateDocument(open[index]);
+  } else if (kind == "pixelRatio") {
+    pixelRatio_ = std::clamp(gesture.at("ratio").get<int>(), 1, 4);
+  } else if (kind == "press") {
+    check(viewer::windows::press(window(gesture), gesture.at("id").get<int>()));
+  } else if (kind == "type") {
+    check(
+        viewer::windows::type(window(gesture), gesture.at("id").get<int>(), text(gesture, "text")));
+  } else if (kind == "key") {
+    check(viewer::windows::pressKey(window(gesture), gesture.at("key").get<int>(),
+                                    gesture.value("shift", false)));
+  } else if (kind == "close") {
+    check(viewer::windows::clickCloseBox(window(gesture)));
+  } else if (kind == "move") {
+    check(viewer::windows::move(window(gesture), gesture.at("left").get<int>(),
+                                gesture.at("top").get<int>()));
+  } else if (kind == "save") {
+    if (doc == nullptr) throw std::invalid_argument("No document is open.");
+    host.save(doc);
+  } else if (kind == "saveAs") {
+    if (doc == nullptr) throw std::invalid_argument("No document is open.");
+    host.saveAsWithDialog(doc);
+  } else {
+    throw std::invalid_argument("The workbench sent a gesture it does not know.");
+  }
+}
+
+std::string Session::cursorAt(int x, int y) {
+  return ui_.run([&]() -> std::string {
+    const AVDoc doc = host_->activeDocument();
+    if (doc == nullptr) return "host";
+    return cursorName(host_->cursorAt(host_->pageView(doc), coordinate(x), coordinate(y)));
+  });
+}
+
+json Session::documentState() {
+  viewer::Host& host = *host_;
+  json documents = json::array();
+  for (AVDoc doc : host.documents()) {
+    documents.push_back({{"name", host.documentPath(doc).filename().string()},
+                         {"active", doc == host.activeDocument()}});
+  }
+  json state = {{"documents", documents}, {"view", nullptr}};
+  const AVDoc doc = host.activeDocument();
+  if (doc == nullptr) return state;
+  const AVPageView view = host.pageView(doc);
+  const auto shown = host.shownPage(view);
+  json selection = nullptr;
+  if (const auto box = host.selection(view)) {
+    selection = {
+        {"left", box->left}, {"top", box->top}, {"right", box->right}, {"bottom", box->bottom}};
+  }
+  state["view"] = {{"page", host.currentPage(view)}, {"pageCount", host.pageCount(doc)},
+                   {"zoom", host.zoom(view)},        {"width", shown.width},
+                   {"height", shown.height},         {"rotation", shown.rotation},
+                   {"selection", selection}};
+  return state;
+}
+
+void Session::publish() {
+  viewer::Host& host = *host_;
+  json state = documentState();
+  std::shared_ptr<const std::string> image;
+  if (const AVDoc doc = host.activeDocument()) {
+    const AVPageView view = host.pageView(doc);
+    try {
+      image = std::make_shared<const std::string>(
+          host.pageImage(view, host.zoom(view) * pixelRatio_).png);
+    } catch (const HostError& error) {
+      if (lastError_.empty()) lastError_ = error.what();
+    }
+  }
+  state["menus"] = menuState(host);
+  state["toolbar"] = toolbarState(host);
+  state["windows"] = json::parse(viewer::windows::snapshotJson());
+  state["error"] = lastError_;
+
+  std::lock_guard lock(mutex_);
+  const auto& shown = host.dialogs();
+  for (; dialogsSeen_ < shown.size(); ++dialogsSeen_) {
+    if (shown[dialogsSeen_].kind == viewer::Host::Dialog::Kind::Alert) {
+      alerts_.push_back({nextAlert_++, viewer::windows::toUtf8(shown[dialogsSeen_].text)});
+    }
+  }
+  hostState_ = std::move(state);
+  pageImage_ = std::move(image);
+  ++version_;
+  changed_.notify_all();
+}
+
+Published Session::published() const {
+  std::lock_guard lock(mutex_);
+  Published out{version_, hostState_, pageImage_};
+  json alerts = json::array();
+  for (const Alert& alert : alerts_) alerts.push_back({{"id", alert.id}, {"text", alert.text}});
+  out.state["alerts"] = alerts;
+  out.state["dialog"] = dialogs_.pending();
+  out.state["version"] = version_;
+  return out;
+}
+
+std::optional<std::string> Session::answerDialog(long id, const json& reply) {
+  auto refusal = dialogs_.answer(id, reply);
+  if (!refusal) {
+    std::lock_guard lock(mutex_);
+    ++version_;
+    changed_.notify_all();
+  }
+  return refusal;
+}
+
+void Session::dismissAlert(long id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(alerts_, [id](const Alert& alert) { return alert.id == id; });
+  ++version_;
+  changed_.notify_all();
+}
+
+std::pair<std::string, std::string> Session::download() {
+  const auto path = ui_.run([this] {
+    const AVDoc doc = host_->activeDocument();
+    if (doc == nullptr) throw std::invalid_argument("No document is open.");
+    return host_->documentPath(doc);
+  });
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (!in.is_open() || !(bytes << in.rdbuf())) {
+    throw std::invalid_argument("Cannot read " + path.string() + ".");
+  }
+  return {std::move(bytes).str(), path.filename().string()};
+}
+
+void Session::waitForChange(long seen, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return closed_ || version_ != seen; });
+}
+
+void Session::close() {
+  dialogs_.closeAll();
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  changed_.notify_all();
+}
+
+bool Session::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+}  // namespace workbench
