@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main job: set-up, build, the sample workpaper, the bundled demo session on it (the tickmark
+# The headless demo: set-up, build, the sample workpaper, the bundled demo session on it (the tickmark
 # palette, ticks in red and blue, a custom tick, the legend) and the marks of the marked copy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
