@@ -24,7 +24,7 @@ export class PageView {
     const element = this.element;
     element.addEventListener('pointerdown', (event) => {
       if (event.button !== 0) return;
-      element.focus();
+      element.focus({ preventScroll: true });
       element.setPointerCapture(event.pointerId);
       this.press = this.at(event);
     });
