@@ -180,3 +180,42 @@ test('closing the tab and opening the address again shows the same state', async
     await waitUntil(async () => (await again.locator('#pageNumber').inputValue()) === '2', 'page 2 again');
   });
 });
+
+test('with no tool armed, a mark is dragged off a figure and deleted', async () => {
+  await withWorkbench('select', async ({ page, folder }) => {
+    // The sample's page 2 carries another program's square at (300, 590)-(420, 640): shown at
+    // x 300..420, y 152..202.
+    await page.getByRole('button', { name: 'Next page' }).click();
+    await waitUntil(async () => (await page.locator('#pageNumber').inputValue()) === '2', 'page 2');
+    const view = await page.locator('#pageView').boundingBox();
+    const before = await page.evaluate(() => document.getElementById('pageView').dataset.imageVersion);
+    await page.mouse.move(view.x + 310, view.y + 160);
+    await page.mouse.down();
+    await page.mouse.move(view.x + 310, view.y + 360, { steps: 4 });
+    await page.mouse.up();
+    const deleteMark = page.getByRole('button', { name: 'Delete mark' });
+    await waitUntil(() => deleteMark.isEnabled(), 'the moved mark selected');
+    await waitUntil(
+      async () => (await page.evaluate(() => document.getElementById('pageView').dataset.imageVersion)) !== before,
+      'the page drawn again',
+    );
+
+    const saveAs = async (name) => {
+      await page.getByRole('button', { name: 'Save As…' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Save As' });
+      await dialog.getByRole('textbox', { name: 'File name' }).fill(name);
+      await dialog.getByRole('button', { name: 'Save' }).click();
+      await dialog.waitFor({ state: 'hidden' });
+      return annotationsOf(join(folder, name));
+    };
+    const moved = await saveAs('moved.pdf');
+    assert.deepEqual(moved.map((a) => [a.page, a.subtype, a.rect]), [[1, '/Square', [300, 390, 420, 440]]]);
+
+    // Saving reads the document again, so the mark is selected again by a click.
+    await page.locator('#pageView').click({ position: { x: 310, y: 360 } });
+    await waitUntil(() => deleteMark.isEnabled(), 'the mark selected');
+    await page.keyboard.press('Delete');
+    await waitUntil(async () => !(await deleteMark.isEnabled()), 'nothing selected');
+    assert.deepEqual(await saveAs('deleted.pdf'), []);
+  });
+});
