@@ -19,6 +19,7 @@ std::optional<Answer> takeNext(std::deque<Answer>& queue) {
 }  // namespace
 
 void Host::State::alert(std::string text) {
+  if (dialogFrontEnd != nullptr) dialogFrontEnd->alert(text);
   dialogs.push_back({Dialog::Kind::Alert, text, true, {}});
   alerts.push_back(std::move(text));
 }

@@ -20,6 +20,23 @@ std::optional<nlohmann::json> BrowserDialogs::ask(Pending dialog) {
   return reply;
 }
 
+void BrowserDialogs::alert(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  alerts_.push_back({nextId_++, viewer::windows::toUtf8(text)});
+}
+
+nlohmann::json BrowserDialogs::alerts() const {
+  std::lock_guard lock(mutex_);
+  nlohmann::json shown = nlohmann::json::array();
+  for (const Alert& alert : alerts_) shown.push_back({{"id", alert.id}, {"text", alert.text}});
+  return shown;
+}
+
+void BrowserDialogs::dismissAlert(long id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(alerts_, [id](const Alert& alert) { return alert.id == id; });
+}
+
 bool BrowserDialogs::confirm(std::string_view question) {
   Pending dialog;
   dialog.kind = "confirm";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -20,6 +21,7 @@ class BrowserDialogs : public viewer::DialogFrontEnd {
   // `shown` runs on the UI thread each time a dialog opens, so that the page learns of it.
   explicit BrowserDialogs(std::function<void()> shown) : shown_(std::move(shown)) {}
 
+  void alert(std::string_view text) override;
   bool confirm(std::string_view question) override;
   // The documents' folder comes from `folderOf`, asked on the UI thread.
   void setFolderOf(std::function<std::filesystem::path(AVDoc)> folderOf) {
@@ -29,6 +31,9 @@ class BrowserDialogs : public viewer::DialogFrontEnd {
 
   // The open dialog as the page shows it, or null.
   nlohmann::json pending() const;
+  // The alerts not yet dismissed, oldest first: [{"id", "text"}].
+  nlohmann::json alerts() const;
+  void dismissAlert(long id);
   // The page's answer to dialog `id`: {"yes": bool} for a question, {"name": "..."} or
   // {"cancel": true} for Save As. Answers why it was refused, or none when taken.
   std::optional<std::string> answer(long id, const nlohmann::json& reply);
@@ -52,6 +57,11 @@ class BrowserDialogs : public viewer::DialogFrontEnd {
   mutable std::mutex mutex_;
   std::condition_variable answered_;
   std::optional<Pending> open_;
+  struct Alert {
+    long id;
+    std::string text;
+  };
+  std::deque<Alert> alerts_;
   long nextId_ = 1;
   bool closed_ = false;
 };

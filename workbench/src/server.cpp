@@ -170,15 +170,16 @@ struct Workbench::Server {
       sendJson(res, {{"error", error.value_or("")}, {"state", session.published().state}});
     });
     post("/api/cursor", [this](const json& body, httplib::Response& res) {
-      sendJson(res,
-               {{"cursor", session.cursorAt(body.at("x").get<int>(), body.at("y").get<int>())}});
+      sendJson(res, {{"cursor", session.cursorAt(body)}});
     });
     post("/api/dialog", [this](const json& body, httplib::Response& res) {
+      if (!body.at("id").is_number_integer()) return refuse(res, 400, "Which dialog?");
       const auto refusal = session.answerDialog(body.at("id").get<long>(), body.at("reply"));
       if (refusal) return refuse(res, 400, *refusal);
       sendJson(res, {{"error", ""}});
     });
     post("/api/alert", [this](const json& body, httplib::Response& res) {
+      if (!body.at("id").is_number_integer()) return refuse(res, 400, "Which alert?");
       session.dismissAlert(body.at("id").get<long>());
       sendJson(res, {{"error", ""}});
     });

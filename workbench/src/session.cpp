@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -30,10 +31,22 @@ const char* cursorName(viewer::PageCursor cursor) {
   return "host";
 }
 
+// A whole number the page sent, refused outside [lowest, highest].
+std::int64_t whole(const json& value, std::int64_t lowest, std::int64_t highest) {
+  if (!value.is_number_integer()) throw std::invalid_argument("A number was expected.");
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX) {
+    throw std::invalid_argument("A number is out of range.");
+  }
+  const std::int64_t number = value.get<std::int64_t>();
+  if (number < lowest || number > highest) throw std::invalid_argument("A number is out of range.");
+  return number;
+}
+
+int smallWhole(const json& value) { return static_cast<int>(whole(value, -1'000'000, 1'000'000)); }
+
 // A device coordinate of the page view, as the page sends it.
 AVDevCoord coordinate(const json& value) {
-  const int raw = value.get<int>();
-  return static_cast<AVDevCoord>(std::clamp(raw, -32768, 32767));
+  return static_cast<AVDevCoord>(whole(value, -32768, 32767));
 }
 
 AVDevPoint point(const json& value) {
@@ -47,7 +60,8 @@ std::string text(const json& gesture, const char* field) {
 }
 
 viewer::windows::TopLevel window(const json& gesture) {
-  const auto found = viewer::windows::byHandle(gesture.at("window").get<std::uintptr_t>());
+  const auto found = viewer::windows::byHandle(
+      static_cast<std::uintptr_t>(whole(gesture.at("window"), 0, INT64_MAX)));
   if (!found) throw std::invalid_argument("That window is no longer open.");
   return *found;
 }
@@ -132,6 +146,8 @@ std::optional<std::string> Session::gesture(const json& gesture) {
       lastError_ = error.what();
     } catch (const json::exception&) {
       lastError_ = "The workbench sent a gesture it does not know.";
+    } catch (const std::exception& error) {
+      lastError_ = error.what();
     }
     publish();
     if (lastError_.empty()) return std::nullopt;
@@ -168,14 +184,14 @@ void Session::runGesture(const json& gesture) {
     host.deleteSelection(view);
   } else if (kind == "showPage") {
     needView();
-    host.showPage(view, gesture.at("page").get<int>());
+    host.showPage(view, smallWhole(gesture.at("page")));
   } else if (kind == "zoom") {
     needView();
-    host.setZoom(view, gesture.at("percent").get<int>());
+    host.setZoom(view, smallWhole(gesture.at("percent")));
   } else if (kind == "zoomStep") {
     needView();
     const int now = host.zoom(view);
-    const bool in = gesture.at("direction").get<int>() > 0;
+    const bool in = smallWhole(gesture.at("direction")) > 0;
     int next = now;
     for (int step : kZoomSteps) {
       if (in && step > now) {
@@ -187,24 +203,25 @@ void Session::runGesture(const json& gesture) {
     host.setZoom(view, next);
   } else if (kind == "document") {
     const auto open = host.documents();
-    const std::size_t index = gesture.at("index").get<std::size_t>();
+    const auto index = static_cast<std::size_t>(whole(gesture.at("index"), 0, 1000));
     if (index >= open.size()) throw std::invalid_argument("No such document.");
     host.activateDocument(open[index]);
   } else if (kind == "pixelRatio") {
-    pixelRatio_ = std::clamp(gesture.at("ratio").get<int>(), 1, 4);
+    pixelRatio_ = static_cast<int>(whole(gesture.at("ratio"), 1, 4));
   } else if (kind == "press") {
-    check(viewer::windows::press(window(gesture), gesture.at("id").get<int>()));
+    check(viewer::windows::press(window(gesture), smallWhole(gesture.at("id"))));
   } else if (kind == "type") {
-    check(
-        viewer::windows::type(window(gesture), gesture.at("id").get<int>(), text(gesture, "text")));
+    check(viewer::windows::type(window(gesture), smallWhole(gesture.at("id")),
+                                text(gesture, "text")));
   } else if (kind == "key") {
-    check(viewer::windows::pressKey(window(gesture), gesture.at("key").get<int>(),
+    check(viewer::windows::pressKey(window(gesture),
+                                    static_cast<int>(whole(gesture.at("key"), 1, 255)),
                                     gesture.value("shift", false)));
   } else if (kind == "close") {
     check(viewer::windows::clickCloseBox(window(gesture)));
   } else if (kind == "move") {
-    check(viewer::windows::move(window(gesture), gesture.at("left").get<int>(),
-                                gesture.at("top").get<int>()));
+    check(viewer::windows::move(window(gesture), smallWhole(gesture.at("left")),
+                                smallWhole(gesture.at("top"))));
   } else if (kind == "save") {
     if (doc == nullptr) throw std::invalid_argument("No document is open.");
     host.save(doc);
@@ -216,11 +233,12 @@ void Session::runGesture(const json& gesture) {
   }
 }
 
-std::string Session::cursorAt(int x, int y) {
+std::string Session::cursorAt(const json& at) {
+  const AVDevPoint where = point(at);
   return ui_.run([&]() -> std::string {
     const AVDoc doc = host_->activeDocument();
     if (doc == nullptr) return "host";
-    return cursorName(host_->cursorAt(host_->pageView(doc), coordinate(x), coordinate(y)));
+    return cursorName(host_->cursorAt(host_->pageView(doc), where.x, where.y));
   });
 }
 
@@ -267,12 +285,6 @@ void Session::publish() {
   state["error"] = lastError_;
 
   std::lock_guard lock(mutex_);
-  const auto& shown = host.dialogs();
-  for (; dialogsSeen_ < shown.size(); ++dialogsSeen_) {
-    if (shown[dialogsSeen_].kind == viewer::Host::Dialog::Kind::Alert) {
-      alerts_.push_back({nextAlert_++, viewer::windows::toUtf8(shown[dialogsSeen_].text)});
-    }
-  }
   hostState_ = std::move(state);
   pageImage_ = std::move(image);
   ++version_;
@@ -282,9 +294,7 @@ void Session::publish() {
 Published Session::published() const {
   std::lock_guard lock(mutex_);
   Published out{version_, hostState_, pageImage_};
-  json alerts = json::array();
-  for (const Alert& alert : alerts_) alerts.push_back({{"id", alert.id}, {"text", alert.text}});
-  out.state["alerts"] = alerts;
+  out.state["alerts"] = dialogs_.alerts();
   out.state["dialog"] = dialogs_.pending();
   out.state["version"] = version_;
   return out;
@@ -301,8 +311,8 @@ std::optional<std::string> Session::answerDialog(long id, const json& reply) {
 }
 
 void Session::dismissAlert(long id) {
+  dialogs_.dismissAlert(id);
   std::lock_guard lock(mutex_);
-  std::erase_if(alerts_, [id](const Alert& alert) { return alert.id == id; });
   ++version_;
   changed_.notify_all();
 }

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -40,7 +39,7 @@ class Session {
   // none. The new state is published either way.
   std::optional<std::string> gesture(const nlohmann::json& gesture);
   // The cursor over the page view at (x, y): "cross", "no", "arrow" or "host".
-  std::string cursorAt(int x, int y);
+  std::string cursorAt(const nlohmann::json& at);
   std::optional<std::string> answerDialog(long id, const nlohmann::json& reply);
   void dismissAlert(long id);
   // The active document's file as last saved, and its name.
@@ -63,19 +62,12 @@ class Session {
   BrowserDialogs dialogs_;
   std::optional<viewer::Host> host_;  // made, used and destroyed on the UI thread only
   int pixelRatio_ = 1;                // the page's device pixels per CSS pixel
-  std::size_t dialogsSeen_ = 0;       // of host_->dialogs()
   std::string lastError_;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   nlohmann::json hostState_;  // the part read on the UI thread
   std::shared_ptr<const std::string> pageImage_;
-  struct Alert {
-    long id;
-    std::string text;
-  };
-  std::deque<Alert> alerts_;
-  long nextAlert_ = 1;
   long version_ = 0;
   bool closed_ = false;
 };

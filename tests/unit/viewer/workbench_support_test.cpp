@@ -100,6 +100,7 @@ TEST_F(SelectToolTest, OnlyPagesThatChangedAreDrawnAgain) {
 // A front-end that answers from a list and writes down what it was asked.
 class ListedAnswers : public DialogFrontEnd {
  public:
+  void alert(std::string_view text) override { asked.emplace_back(text); }
   bool confirm(std::string_view question) override {
     asked.emplace_back(question);
     return yes;
@@ -118,15 +119,17 @@ TEST_F(SelectToolTest, FrontEndAnswersInsteadOfTheQueue) {
   host_.answerNextConfirm(false);  // a queued answer is not used while a front-end answers
   host_.setDialogFrontEnd(&frontEnd);
   EXPECT_TRUE(av().AVAlertConfirm("Clear all marks?"));
+  av().AVAlertNote("Legend printed.");
   frontEnd.target = testing::scratchDir() / "chosen.pdf";
   EXPECT_TRUE(host_.saveAsWithDialog(doc_));
   EXPECT_TRUE(std::filesystem::exists(*frontEnd.target));
   frontEnd.target.reset();
   EXPECT_FALSE(av().AVDocDoSaveAs(doc_));
-  EXPECT_EQ(frontEnd.asked, (std::vector<std::string>{"Clear all marks?", "save as", "save as"}));
-  ASSERT_EQ(host_.dialogs().size(), 3U);
-  EXPECT_EQ(host_.dialogs()[1].target, testing::scratchDir() / "chosen.pdf");
-  EXPECT_FALSE(host_.dialogs()[2].answer);
+  EXPECT_EQ(frontEnd.asked, (std::vector<std::string>{"Clear all marks?", "Legend printed.",
+                                                      "save as", "save as"}));
+  ASSERT_EQ(host_.dialogs().size(), 4U);
+  EXPECT_EQ(host_.dialogs()[2].target, testing::scratchDir() / "chosen.pdf");
+  EXPECT_FALSE(host_.dialogs()[3].answer);
 
   host_.setDialogFrontEnd(nullptr);
   EXPECT_FALSE(av().AVAlertConfirm("Again?")) << "the queue answers again";
