@@ -132,7 +132,7 @@ struct Workbench::Server {
       });
     }
     http.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) {
-      sendJson(res, session.published().state);
+      res.set_content(session.published().state, "application/json");
     });
     http.Get("/api/page.png", [this](const httplib::Request&, httplib::Response& res) {
       const auto image = session.published().pageImage;
@@ -155,7 +155,7 @@ struct Workbench::Server {
             const Published now = session.published();
             if (now.version != seen) {
               seen = now.version;
-              const std::string event = "data: " + now.state.dump() + "\n\n";
+              const std::string event = "data: " + now.state + "\n\n";
               if (!sink.write(event.data(), event.size())) return false;
             } else if (!sink.write(": still here\n\n", 14)) {
               return false;
@@ -167,7 +167,10 @@ struct Workbench::Server {
 
     post("/api/gesture", [this](const json& body, httplib::Response& res) {
       const auto error = session.gesture(body);
-      sendJson(res, {{"error", error.value_or("")}, {"state", session.published().state}});
+      // The state goes in as serialised already.
+      const std::string answer = "{\"error\":" + json(error.value_or("")).dump() +
+                                 ",\"state\":" + session.published().state + "}";
+      res.set_content(answer, "application/json");
     });
     post("/api/cursor", [this](const json& body, httplib::Response& res) {
       sendJson(res, {{"cursor", session.cursorAt(body)}});

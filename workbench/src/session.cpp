@@ -281,11 +281,15 @@ void Session::publish() {
   }
   state["menus"] = menuState(host);
   state["toolbar"] = toolbarState(host);
-  state["windows"] = json::parse(viewer::windows::snapshotJson());
   state["error"] = lastError_;
+  // The window snapshot is large and already JSON: it goes in as written, never parsed again.
+  std::string members = state.dump();
+  members.back() = ',';
+  members += "\"windows\":" + viewer::windows::snapshotJson();
+  members.erase(0, 1);
 
   std::lock_guard lock(mutex_);
-  hostState_ = std::move(state);
+  hostState_ = std::move(members);
   pageImage_ = std::move(image);
   ++version_;
   changed_.notify_all();
@@ -293,11 +297,15 @@ void Session::publish() {
 
 Published Session::published() const {
   std::lock_guard lock(mutex_);
-  Published out{version_, hostState_, pageImage_};
-  out.state["alerts"] = dialogs_.alerts();
-  out.state["dialog"] = dialogs_.pending();
-  out.state["version"] = version_;
-  return out;
+  const json ownParts = {
+      {"alerts", dialogs_.alerts()}, {"dialog", dialogs_.pending()}, {"version", version_}};
+  std::string state = ownParts.dump();
+  if (!hostState_.empty()) {
+    state.back() = ',';
+    state += hostState_;
+    state += '}';
+  }
+  return {version_, std::move(state), pageImage_};
 }
 
 std::optional<std::string> Session::answerDialog(long id, const json& reply) {

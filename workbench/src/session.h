@@ -20,7 +20,7 @@ namespace workbench {
 
 struct Published {
   long version = 0;
-  nlohmann::json state;
+  std::string state;                             // one JSON object
   std::shared_ptr<const std::string> pageImage;  // PNG
 };
 
@@ -66,7 +66,8 @@ class Session {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  nlohmann::json hostState_;  // the part read on the UI thread
+  // The part read on the UI thread, serialised once: a JSON object's members without braces.
+  std::string hostState_;
   std::shared_ptr<const std::string> pageImage_;
   long version_ = 0;
   bool closed_ = false;
