@@ -60,6 +60,13 @@ after(async () => {
   assert.equal(await ended(workbench.child), 0, 'Ctrl-C ends the workbench cleanly');
 });
 
+test('no second workbench can listen on the same port', async () => {
+  await assert.rejects(
+    openWorkbench([join(folder, 'sample-workpaper.pdf')], ['--port', String(workbench.port)]),
+    /ended with 2: quillmark: cannot listen on 127\.0\.0\.1:\d+/,
+  );
+});
+
 test('the token is at least 128 bits and a wrong one is refused', async () => {
   assert.ok(workbench.token.length >= 32);
   const wrong = workbench.token.replace(/.$/, (c) => (c === '0' ? '1' : '0'));

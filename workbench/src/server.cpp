@@ -47,6 +47,12 @@ struct Workbench::Server {
   Server(const Options& options) : session(options.documents, options.plugIns) {
     http.set_payload_max_length(kMaxBodyBytes);
     http.set_keep_alive_timeout(1);
+    // The library would share the port with any other listener of this user (SO_REUSEPORT),
+    // which could then take the page's requests and its token. Only quick restarts are allowed.
+    http.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     port = options.port == 0 ? http.bind_to_any_port("127.0.0.1")
                              : (http.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
     if (port <= 0) {
