@@ -269,16 +269,21 @@ json Session::documentState() {
 void Session::publish() {
   viewer::Host& host = *host_;
   json state = documentState();
+  // Only this thread replaces the image, so reading it here needs no lock. The page fetches an
+  // image again only when its number changes.
   std::shared_ptr<const std::string> image;
   if (const AVDoc doc = host.activeDocument()) {
     const AVPageView view = host.pageView(doc);
     try {
-      image = std::make_shared<const std::string>(
-          host.pageImage(view, host.zoom(view) * pixelRatio_).png);
+      const std::string& png = host.pageImage(view, host.zoom(view) * pixelRatio_).png;
+      image =
+          pageImage_ && *pageImage_ == png ? pageImage_ : std::make_shared<const std::string>(png);
     } catch (const HostError& error) {
       if (lastError_.empty()) lastError_ = error.what();
     }
   }
+  if (image != pageImage_) ++imageNumber_;
+  if (!state["view"].is_null()) state["view"]["image"] = imageNumber_;
   state["menus"] = menuState(host);
   state["toolbar"] = toolbarState(host);
   state["error"] = lastError_;

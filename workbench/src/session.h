@@ -62,6 +62,7 @@ class Session {
   BrowserDialogs dialogs_;
   std::optional<viewer::Host> host_;  // made, used and destroyed on the UI thread only
   int pixelRatio_ = 1;                // the page's device pixels per CSS pixel
+  long imageNumber_ = 0;              // counts the page images published
   std::string lastError_;
 
   mutable std::mutex mutex_;

@@ -259,7 +259,7 @@ function apply(state) {
   renderMenus(state.menus);
   renderToolbar(state.toolbar);
   renderViewBar(state);
-  pageView.show(state.view, state.version);
+  pageView.show(state.view);
   renderWindows($('windows'), state.windows, gesture);
   renderModal(state);
   if (first && state.error) showError(state.error);

@@ -64,12 +64,13 @@ export class PageView {
     this.cursorBusy = false;
   }
 
-  show(view, version) {
+  show(view) {
     this.element.hidden = !view;
     if (!view) return;
     this.element.style.width = `${view.width}px`;
     this.element.style.height = `${view.height}px`;
     this.element.setAttribute('aria-label', `Page ${view.page + 1}`);
+    const version = view.image;
     if (version !== this.imageVersion) {
       this.imageVersion = version;
       const next = new Image();
