@@ -85,6 +85,11 @@ test('requests that are not from the page are refused', async () => {
   for (const [what, options] of cases) {
     assert.equal((await request(options)).status, 403, what);
   }
+  assert.equal((await request({ path: '/api/download' })).status, 403, 'no cookie, no document');
+  const download = await request({ path: '/api/download', headers: withCookie() });
+  assert.equal(download.status, 200);
+  assert.match(download.headers['content-disposition'], /attachment; filename="sample-workpaper.pdf"/);
+  assert.ok(download.body.startsWith('%PDF-'));
   const page = await request({ path: '/', headers: withCookie() });
   assert.equal(page.status, 200);
   assert.match(page.headers['content-security-policy'], /script-src 'self'/);
