@@ -64,6 +64,7 @@ test("a person's tickmark and calculator path, saved as marked.pdf", async () =>
       const state = await page.evaluate(() => fetch('/api/state').then((r) => r.json()));
       return state.windows.find((w) => w.title === 'Quillmark Tickmarks').rect.left;
     };
+    await palette.waitFor();
     const leftBefore = await leftInWindowSystem();
     const caption = await palette.getByRole('heading', { name: 'Quillmark Tickmarks' }).boundingBox();
     await page.mouse.move(caption.x + 20, caption.y + caption.height / 2);
