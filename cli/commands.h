@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <vector>
 
 namespace cli {
 
@@ -21,5 +22,12 @@ struct RunRequest {
 // The plug-ins folder beside the executable.
 std::filesystem::path defaultPlugInsFolder();
 int runScript(const RunRequest& request, std::ostream& out, std::ostream& err);
+struct OpenRequest {
+  std::vector<std::filesystem::path> documents;
+  std::filesystem::path plugIns;
+  int port = 0;
+};
+// Serves the workbench on 127.0.0.1 until the page's Quit, Ctrl-C or SIGTERM.
+int runOpen(const OpenRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

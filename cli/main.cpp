@@ -43,6 +43,17 @@ int main(int argc, char** argv) {
   run->add_option("--plugins", runPlugIns,
                   "the plug-ins folder (default: plugins/ beside quillmark)");
 
+  std::vector<std::string> openDocuments;
+  int openPort = 0;
+  std::string openPlugIns;
+  auto* open = app.add_subcommand(
+      "open", "Open documents in the browser workbench, with the plug-in loaded");
+  open->add_option("FILE", openDocuments, "the PDFs to open; the first is shown first")->required();
+  open->add_option("--port", openPort, "the port on 127.0.0.1 (default: any free one)")
+      ->check(CLI::Range(0, 65535));
+  open->add_option("--plugins", openPlugIns,
+                   "the plug-ins folder (default: plugins/ beside quillmark)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -60,6 +71,13 @@ int main(int argc, char** argv) {
         runPlugIns.empty() ? cli::defaultPlugInsFolder() : std::filesystem::path(runPlugIns)};
     if (!runOutput.empty()) request.output = runOutput;
     return cli::runScript(request, std::cout, std::cerr);
+  }
+  if (*open) {
+    cli::OpenRequest request{
+        {openDocuments.begin(), openDocuments.end()},
+        openPlugIns.empty() ? cli::defaultPlugInsFolder() : std::filesystem::path(openPlugIns),
+        openPort};
+    return cli::runOpen(request, std::cout, std::cerr);
   }
   return 2;
 }

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The main job: set-up, build the quillmark command and the plug-in it loads (nothing else), the
-# sample workpaper, the bundled demo session on it (the tickmark palette, ticks in red and blue, a
-# custom tick, the legend) and the marks of the marked copy.
+# The main job: set-up, build, the sample workpaper, and the browser workbench on it. Prints the
+# address to open; the page's Quit or Ctrl-C ends it. Extra arguments go to quillmark open
+# (for example --port 8080).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 BUILD_DIR=build TARGETS=quillmark scripts/build.sh
 mkdir -p out
 build/quillmark sample out/sample-workpaper.pdf
-build/quillmark run out/sample-workpaper.pdf scripts/demo.qms -o out/sample-workpaper-marked.pdf
-build/quillmark marks out/sample-workpaper-marked.pdf
+exec build/quillmark open out/sample-workpaper.pdf "$@"

@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libfreetype-dev libharfbuzz-dev
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
   qpdf poppler-utils python3 python3-pikepdf faketime binutils locales
+  chromium nodejs
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -15,6 +16,8 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Debian's nodejs comes without npm; a nodejs that carries its own conflicts with Debian's npm.
+command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
@@ -24,4 +27,13 @@ fi
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
   $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   $sudo locale-gen >/dev/null
+fi
+
+# The browser tests' playwright-core, exactly as the lockfile pins it; it never downloads a browser
+# (the tests drive Debian's chromium).
+browser_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
+pinned=$(node -p "require('$browser_tests/package-lock.json').packages['node_modules/playwright-core'].version")
+installed=$(node -p "try { require('$browser_tests/node_modules/playwright-core/package.json').version } catch { '' }")
+if [ "$pinned" != "$installed" ]; then
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$browser_tests" --no-audit --no-fund
 fi

@@ -1,5 +1,6 @@
 // Annotation dictionaries and the pages' /Annots arrays.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "document_impl.h"
@@ -122,6 +123,29 @@ Rect Document::annotationRect(ObjHandle annot) {
            [&]() noexcept { box = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect)); });
   return {std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
           std::max(box.y0, box.y1)};
+}
+
+void Document::moveAnnotation(ObjHandle annot, double dx, double dy) {
+  Impl& d = self();
+  if (!isAnnotation(annot)) throw HostError("The annotation is not valid.");
+  if (!std::isfinite(dx) || !std::isfinite(dy)) throw HostError("An annotation moves by a number.");
+  fz_context* const ctx = d.ctx();
+  pdf_obj* const obj = d.objects.get(annot);
+  runMupdf(ctx, "Cannot move the annotation", [&]() noexcept {
+    // Every point list stores x, y pairs; the rectangle is one such list of two corners. Each
+    // list is replaced by a moved copy, which also leaves a list shared with another object be.
+    for (const char* key : {"Rect", "QuadPoints", "CL", "L", "Vertices"}) {
+      pdf_obj* const points = pdf_dict_gets(ctx, obj, key);
+      if (!pdf_is_array(ctx, points)) continue;
+      const int length = pdf_array_len(ctx, points);
+      pdf_obj* const moved = pdf_new_array(ctx, d.doc(), length);
+      for (int i = 0; i < length; ++i) {
+        const double shift = i % 2 == 0 ? dx : dy;
+        pdf_array_push_real(ctx, moved, pdf_array_get_real(ctx, points, i) + shift);
+      }
+      pdf_dict_puts_drop(ctx, obj, key, moved);
+    }
+  });
 }
 
 }  // namespace engine

@@ -57,6 +57,7 @@ struct Document::Impl {
   int pageCount = 0;
   detail::FileIdentity file;
   std::unordered_map<int, std::vector<Word>> words;
+  std::unordered_map<int, PageImage> images;
   // Pages looked up so far: a walk down the page tree per lookup costs more than the marking
   // itself. Filled page by page, never sized from the page count the tree claims.
   std::unordered_map<int, pdf_obj*> pages;

@@ -158,6 +158,10 @@ const std::vector<Word>& Document::words(int pageNum) {
   return d.words[pageNum] = wordsOf(made, fz_invert_matrix(toDevice));
 }
 
-void Document::pageContentsChanged(int pageNum) { self().words.erase(pageNum); }
+void Document::pageContentsChanged(int pageNum) {
+  Impl& d = self();
+  d.words.erase(pageNum);
+  d.images.erase(pageNum);
+}
 
 }  // namespace engine

@@ -19,6 +19,7 @@ std::optional<Answer> takeNext(std::deque<Answer>& queue) {
 }  // namespace
 
 void Host::State::alert(std::string text) {
+  if (dialogFrontEnd != nullptr) dialogFrontEnd->alert(text);
   dialogs.push_back({Dialog::Kind::Alert, text, true, {}});
   alerts.push_back(std::move(text));
 }
@@ -33,7 +34,8 @@ void alertNote(const char* text) {
 ASBool alertConfirm(const char* text) {
   if (text == nullptr) throw HostError("A question needs a text.");
   auto& state = currentHost();
-  const bool yes = takeNext(state.confirmAnswers).value_or(false);
+  const bool yes = state.dialogFrontEnd != nullptr ? state.dialogFrontEnd->confirm(text)
+                                                   : takeNext(state.confirmAnswers).value_or(false);
   state.confirmations.push_back({text, yes});
   state.dialogs.push_back({Host::Dialog::Kind::Confirm, text, yes, {}});
   return yes;
@@ -43,7 +45,9 @@ ASBool alertConfirm(const char* text) {
 ASBool docDoSaveAs(AVDoc doc) {
   auto& state = currentHost();
   auto& entry = state.document(doc);
-  const auto answer = takeNext(state.saveAsAnswers);
+  const auto answer = state.dialogFrontEnd != nullptr
+                          ? std::optional(state.dialogFrontEnd->chooseSaveAsTarget(doc))
+                          : takeNext(state.saveAsAnswers);
   const bool chosen = answer && *answer;
   state.dialogs.push_back(
       {Host::Dialog::Kind::SaveAs, {}, chosen, chosen ? **answer : std::filesystem::path{}});
@@ -83,5 +87,9 @@ void Host::answerNextDrag(AVDevPoint releasedAt) { state_->dragEnds.push_back(re
 void Host::discardDragAnswers() { state_->dragEnds.clear(); }
 
 const std::vector<Host::Dialog>& Host::dialogs() const { return state_->dialogs; }
+
+void Host::setDialogFrontEnd(DialogFrontEnd* frontEnd) { state_->dialogFrontEnd = frontEnd; }
+
+bool Host::saveAsWithDialog(AVDoc doc) { return av::docDoSaveAs(doc); }
 
 }  // namespace viewer

@@ -30,6 +30,16 @@ AVDoc Host::activeDocument() const {
   return state_->active == nullptr ? nullptr : &state_->active->av;
 }
 
+std::vector<AVDoc> Host::documents() const {
+  std::vector<AVDoc> open;
+  for (const auto& entry : state_->documents) open.push_back(&entry->av);
+  return open;
+}
+
+void Host::activateDocument(AVDoc doc) { state_->active = &state_->document(doc); }
+
+int Host::pageCount(AVDoc doc) const { return state_->document(doc).document.pageCount(); }
+
 std::filesystem::path Host::documentPath(AVDoc doc) const {
   return state_->document(doc).document.path();
 }

@@ -51,6 +51,7 @@ void DocumentEntry::reload(engine::Document reopened) {
   annotations.clear();
   finders.clear();
   view.geometry.reset();
+  view.selected = nullptr;
 }
 
 Host::Host() : state_(std::make_unique<State>()) {

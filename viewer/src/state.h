@@ -16,6 +16,7 @@
 #include "engine/document.h"
 #include "pool.h"
 #include "sdk/host_error.h"
+#include "viewer/dialogs.h"
 #include "viewer/host.h"
 
 namespace viewer {
@@ -51,6 +52,7 @@ struct AVPageViewRec {
   int zoom = 100;
   int redraws = 0;
   std::optional<engine::PageGeometry> geometry;  // of `page`, loaded on first need
+  engine::ObjHandle selected = nullptr;          // the select tool's annotation on `page`
 };
 
 // One per acquire; kept after release so that a second release is recognised as such.
@@ -203,6 +205,7 @@ struct viewer::Host::State {
   std::deque<bool> confirmAnswers;
   std::deque<std::optional<std::filesystem::path>> saveAsAnswers;
   std::deque<AVDevPoint> dragEnds;
+  DialogFrontEnd* dialogFrontEnd = nullptr;
 
   // Menus and toolbars.
   AVMenubarRec menubar;

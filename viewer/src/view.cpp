@@ -67,6 +67,7 @@ void Host::showPage(AVPageView view, int pageNum) {
   }
   record.page = pageNum;
   record.geometry.reset();
+  record.selected = nullptr;
 }
 
 void Host::setZoom(AVPageView view, int percent) {
@@ -94,6 +95,21 @@ AVDevPoint Host::pageToDevice(AVPageView view, ASFixedPoint point) const {
 }
 
 int Host::redrawCount(AVPageView view) const { return state_->view(view).redraws; }
+
+Host::ShownPage Host::shownPage(AVPageView view) const {
+  auto& record = state_->view(view);
+  const engine::PageGeometry& shown = geometry(record);
+  const engine::Matrix& m = shown.toDisplay;
+  // Unturned, x runs along x; turned a quarter, x runs along y (down for 90, up for 270).
+  const int rotation = std::abs(m.a) >= std::abs(m.b) ? (m.a > 0 ? 0 : 180) : (m.b > 0 ? 90 : 270);
+  return {toDevice(std::ceil(shown.width * scale(record))),
+          toDevice(std::ceil(shown.height * scale(record))), rotation};
+}
+
+const std::string& Host::pageImage(AVPageView view, int scalePercent) {
+  auto& record = state_->view(view);
+  return record.document->document.pageImage(record.page, scalePercent).png;
+}
 
 const AcroViewTable& Host::acroViewTable() {
   static const AcroViewTable table{

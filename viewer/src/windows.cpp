@@ -44,6 +44,15 @@ std::optional<TopLevel> find(std::string_view wanted) {
 
 std::string title(TopLevel window) { return toUtf8(hostTitle(window.handle)); }
 
+std::optional<TopLevel> byHandle(std::uintptr_t handle) {
+  for (HWND window : winsys::topLevelWindows()) {
+    if (reinterpret_cast<std::uintptr_t>(window) == handle && IsWindowVisible(window)) {
+      return TopLevel{window};
+    }
+  }
+  return std::nullopt;
+}
+
 Outcome press(TopLevel window, int id) {
   if (!IsWindow(window.handle)) return Outcome::NoWindow;
   HWND control = GetDlgItem(window.handle, id);
@@ -69,6 +78,15 @@ Outcome pressKey(TopLevel window, int virtualKey, bool shift) {
 Outcome clickCloseBox(TopLevel window) {
   if (!IsWindow(window.handle)) return Outcome::NoWindow;
   return winsys::clickCloseBox(window.handle) ? Outcome::Done : Outcome::Refused;
+}
+
+Outcome move(TopLevel window, int left, int top) {
+  if (!IsWindow(window.handle)) return Outcome::NoWindow;
+  RECT frame{};
+  GetWindowRect(window.handle, &frame);
+  const bool moved = MoveWindow(window.handle, left, top, frame.right - frame.left,
+                                frame.bottom - frame.top, TRUE);
+  return moved ? Outcome::Done : Outcome::Refused;
 }
 
 std::optional<std::string> controlText(TopLevel window, int id) {

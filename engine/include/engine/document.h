@@ -26,8 +26,18 @@ struct Word {
   std::vector<Quad> quads;
 };
 
+// A page drawn as a PNG image.
+struct PageImage {
+  int scalePercent = 0;
+  int width = 0;  // pixels
+  int height = 0;
+  std::string png;
+};
+
 class Document {
  public:
+  static constexpr int kMaxScalePercent = 6400 * 4;
+
   // Throws HostError with a one-line message naming the file when it is missing, unreadable,
   // not a PDF, damaged beyond repair or encrypted. Nothing is written.
   static Document open(const std::filesystem::path& path);
@@ -87,9 +97,17 @@ class Document {
   void addAnnotation(int pageNum, int after, ObjHandle annot);
   void removeAnnotation(int pageNum, int index);
   Rect annotationRect(ObjHandle annot);
+  // Moves the annotation by (dx, dy): its rectangle and whatever points it has besides
+  // (QuadPoints, CL, L, Vertices). Its appearance follows the rectangle.
+  void moveAnnotation(ObjHandle annot, double dx, double dy);
+
+  // The page as a viewer shows it (its rotation applied) with the appearances of its visible
+  // annotations, drawn at `scalePercent` (100: one pixel per point). One image per page is kept
+  // until pageContentsChanged(pageNum) or a draw at another scale.
+  const PageImage& pageImage(int pageNum, int scalePercent);
 
   // Words of the page content in reading order, computed once and kept until
-  // pageContentsChanged(pageNum).
+  // pageContentsChanged(pageNum), which also forgets the page's image.
   const std::vector<Word>& words(int pageNum);
   void pageContentsChanged(int pageNum);
 

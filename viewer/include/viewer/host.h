@@ -26,6 +26,8 @@ struct TableRequest {
   bool given;
 };
 
+class DialogFrontEnd;
+
 class Host {
  public:
   Host();  // becomes the current host
@@ -72,6 +74,10 @@ class Host {
   AVDoc openDocument(const std::filesystem::path& path);
   void closeDocument(AVDoc doc);
   AVDoc activeDocument() const;
+  // The open documents in the order they were opened.
+  std::vector<AVDoc> documents() const;
+  void activateDocument(AVDoc doc);
+  int pageCount(AVDoc doc) const;
   // The file the document shows: the one it was opened from, or the last it was saved as.
   std::filesystem::path documentPath(AVDoc doc) const;
   AVPageView pageView(AVDoc doc) const;
@@ -82,6 +88,16 @@ class Host {
   ASFixedPoint deviceToPage(AVPageView view, AVDevCoord x, AVDevCoord y) const;
   AVDevPoint pageToDevice(AVPageView view, ASFixedPoint point) const;
   int redrawCount(AVPageView view) const;
+  // The shown page at the view's zoom, in device pixels, and the rotation the document gives it.
+  struct ShownPage {
+    int width;
+    int height;
+    int rotation;  // 0, 90, 180 or 270
+  };
+  ShownPage shownPage(AVPageView view) const;
+  // The shown page drawn with its annotations at `scalePercent` (the zoom times the screen's
+  // pixel density), as PNG; drawn again only after the page's content changed.
+  const std::string& pageImage(AVPageView view, int scalePercent);
   // Warnings met while opening documents (a repaired file), one line each.
   const std::vector<std::string>& warnings() const;
 
@@ -91,6 +107,16 @@ class Host {
   bool rightClick(AVPageView view, AVDevCoord x, AVDevCoord y);
   // The cursor shown with the pointer at (x, y).
   PageCursor cursorAt(AVPageView view, AVDevCoord x, AVDevCoord y);
+  // A press of the left button, the drag and the release, as one gesture: offered to the
+  // handlers as a click at the press (a handler that asks for a drag gets the release). When no
+  // handler takes it, the host's own select tool has it: a press on an annotation selects the
+  // topmost one there (elsewhere it clears the selection) and a drag moves it along. Answers
+  // whether a handler took it.
+  bool mouseGesture(AVPageView view, AVDevPoint press, AVDevPoint release);
+  // The selected annotation's rectangle in device space, if an annotation is selected.
+  std::optional<AVDevRect> selection(AVPageView view);
+  // Removes the selected annotation from its page. False when nothing is selected.
+  bool deleteSelection(AVPageView view);
 
   // --- alerts, confirmations, Save As, drags ----------------------------------------------
   const std::vector<std::string>& alerts() const;  // note alerts, in order
@@ -114,6 +140,9 @@ class Host {
     std::filesystem::path target;  // Save As: the file chosen
   };
   const std::vector<Dialog>& dialogs() const;
+  // The front-end that answers confirmations and Save As from now on; null: the queued answers.
+  // The front-end must outlive its use by the host.
+  void setDialogFrontEnd(DialogFrontEnd* frontEnd);
 
   // --- menus and toolbars, as a front-end shows them -------------------------------------------
   struct MenuItemInfo {
@@ -139,6 +168,9 @@ class Host {
   // --- saving -----------------------------------------------------------------------------
   void save(AVDoc doc);  // incremental update of the document's own file
   void saveAs(AVDoc doc, const std::filesystem::path& target);
+  // The Save As dialog, as the plug-in opens it: false when cancelled or when the save failed
+  // (the reason is then an alert).
+  bool saveAsWithDialog(AVDoc doc);
 
   // --- plug-ins -----------------------------------------------------------------------------
   // Finds Brenmoor.api in `folder`, loads it and runs the handshake and init. On failure the

@@ -3,6 +3,7 @@
 // side; the windows hold Windows-1252.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ struct TopLevel {
 // whose title begins with it.
 std::optional<TopLevel> find(std::string_view title);
 std::string title(TopLevel window);
+// The shown top-level window with that handle, as the snapshot numbers windows.
+std::optional<TopLevel> byHandle(std::uintptr_t handle);
 
 enum class Outcome {
   Done,
@@ -37,6 +40,8 @@ Outcome type(TopLevel window, int id, std::string_view text);
 // A key down on the window's focus (the window itself when nothing in it has the focus).
 Outcome pressKey(TopLevel window, int virtualKey, bool shift);
 Outcome clickCloseBox(TopLevel window);
+// Drags the window by its caption so that its frame's top-left corner lands at (left, top).
+Outcome move(TopLevel window, int left, int top);
 
 // None when the window has no control with that ID.
 std::optional<std::string> controlText(TopLevel window, int id);

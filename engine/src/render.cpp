@@ -1,0 +1,83 @@
+// Pages drawn as the user sees them: the page's content and its annotations' appearances, the
+// page's rotation applied, through MuPDF's draw device.
+#include <string>
+
+#include "document_impl.h"
+#include "sdk/host_error.h"
+
+namespace engine {
+
+namespace {
+
+using PixmapPtr = detail::Owned<fz_pixmap, fz_drop_pixmap>;
+
+// A page drawn at the largest zoom a user can pick is about 50,000 pixels on a side; anything
+// bigger would take gigabytes.
+constexpr double kMaxPixels = 120e6;
+
+}  // namespace
+
+const PageImage& Document::pageImage(int pageNum, int scalePercent) {
+  Impl& d = self();
+  if (scalePercent < 1 || scalePercent > kMaxScalePercent) {
+    throw HostError("A page is drawn at 1% to " + std::to_string(kMaxScalePercent) + "%.");
+  }
+  if (const auto cached = d.images.find(pageNum);
+      cached != d.images.end() && cached->second.scalePercent == scalePercent) {
+    return cached->second;
+  }
+  d.page(pageNum);
+  fz_context* const ctx = d.ctx();
+  const std::string what = "Cannot draw page " + detail::pageNumberText(pageNum);
+  pdf_page* loaded = nullptr;
+  detail::runMupdf(ctx, what, [&]() noexcept { loaded = pdf_load_page(ctx, d.doc(), pageNum); });
+  const auto page = detail::own<detail::PagePtr>(ctx, loaded);
+
+  // The draw device works in MuPDF's page space (the shown page's top-left corner at the
+  // origin, y down, rotation applied); the zoom is all that is left to apply.
+  const float scale = static_cast<float>(scalePercent) / 100.0f;
+  const fz_matrix zoom = fz_scale(scale, scale);
+  fz_irect pixels{};
+  detail::runMupdf(ctx, what, [&]() noexcept {
+    pixels = fz_round_rect(fz_transform_rect(pdf_bound_page(ctx, loaded), zoom));
+  });
+  const double area = static_cast<double>(pixels.x1 - pixels.x0) * (pixels.y1 - pixels.y0);
+  if (area <= 0 || area > kMaxPixels) {
+    throw HostError(what + " at " + std::to_string(scalePercent) +
+                    "%: the image would be too big.");
+  }
+
+  fz_pixmap* made = nullptr;
+  detail::runMupdf(ctx, what, [&]() noexcept {
+    made = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), pixels, nullptr, 0);
+    fz_clear_pixmap_with_value(ctx, made, 255);
+  });
+  const auto pixmap = detail::own<PixmapPtr>(ctx, made);
+
+  fz_device* device = nullptr;
+  detail::runMupdf(ctx, what,
+                   [&]() noexcept { device = fz_new_draw_device(ctx, fz_identity, made); });
+  const auto deviceOwner = detail::own<detail::DevicePtr>(ctx, device);
+  // The page as a viewer shows it: content, then the annotations that are meant to be seen.
+  detail::runMupdf(ctx, what, [&]() noexcept {
+    fz_run_page(ctx, &loaded->super, device, zoom, nullptr);
+    fz_close_device(ctx, device);
+  });
+
+  fz_buffer* png = nullptr;
+  detail::runMupdf(ctx, what, [&]() noexcept {
+    png = fz_new_buffer_from_pixmap_as_png(ctx, made, fz_default_color_params);
+  });
+  const auto pngOwner = detail::own<detail::BufferPtr>(ctx, png);
+  unsigned char* bytes = nullptr;
+  const std::size_t length = fz_buffer_storage(ctx, png, &bytes);
+
+  PageImage image;
+  image.scalePercent = scalePercent;
+  image.width = pixels.x1 - pixels.x0;
+  image.height = pixels.y1 - pixels.y0;
+  image.png.assign(reinterpret_cast<const char*>(bytes), length);
+  return d.images[pageNum] = std::move(image);
+}
+
+}  // namespace engine

@@ -1,0 +1,232 @@
+// The HTTP side: who may talk to the workbench, the page's files, and the JSON API. Every change
+// is a POST of JSON; the page learns of changes through Server-Sent Events.
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <thread>
+
+#include "assets.h"
+#include "security.h"
+#include "session.h"
+#include "workbench/workbench.h"
+
+namespace workbench {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+constexpr auto kKeepAlive = std::chrono::seconds(10);
+constexpr const char* kCookie = "quillmark_token";
+constexpr const char* kPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+std::string_view contentType(std::string_view path) {
+  if (path.ends_with(".html")) return "text/html; charset=utf-8";
+  if (path.ends_with(".css")) return "text/css; charset=utf-8";
+  if (path.ends_with(".js")) return "text/javascript; charset=utf-8";
+  return "application/octet-stream";
+}
+
+void sendJson(httplib::Response& res, const json& body, int status = 200) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void refuse(httplib::Response& res, int status, const std::string& why) {
+  sendJson(res, {{"error", why}}, status);
+}
+
+}  // namespace
+
+struct Workbench::Server {
+  Server(const Options& options) : session(options.documents, options.plugIns) {
+    http.set_payload_max_length(kMaxBodyBytes);
+    http.set_keep_alive_timeout(1);
+    // The library would share the port with any other listener of this user (SO_REUSEPORT),
+    // which could then take the page's requests and its token. Only quick restarts are allowed.
+    http.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    port = options.port == 0 ? http.bind_to_any_port("127.0.0.1")
+                             : (http.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    if (port <= 0) {
+      throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+    }
+    http.set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return admit(req, res); });
+    routes();
+  }
+
+  // Refuses what may not reach the API; the page's first visit turns its token into a cookie.
+  httplib::Server::HandlerResponse admit(const httplib::Request& req, httplib::Response& res) {
+    using Handled = httplib::Server::HandlerResponse;
+    res.set_header("Content-Security-Policy", kPolicy);
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-store");
+    if (!allowedHost(req.get_header_value("Host"), port)) {
+      refuse(res, 403, "Unknown host.");
+      return Handled::Handled;
+    }
+    if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
+      if (!sameSecret(req.get_param_value("token"), token)) {
+        refuse(res, 403, "Wrong token.");
+      } else {
+        res.set_header("Set-Cookie",
+                       std::string(kCookie) + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
+        res.set_redirect("/", 303);
+      }
+      return Handled::Handled;
+    }
+    const auto cookie = cookieValue(req.get_header_value("Cookie"), kCookie);
+    if (!cookie || !sameSecret(*cookie, token)) {
+      refuse(res, 403, "Open the address quillmark printed.");
+      return Handled::Handled;
+    }
+    if (req.method == "POST") {
+      // Only bodies of a declared, bounded length: a chunked body would be read without limit.
+      if (req.has_header("Transfer-Encoding")) {
+        refuse(res, 411, "Send the body with its length.");
+        return Handled::Handled;
+      }
+      if (req.get_header_value<std::uint64_t>("Content-Length") > kMaxBodyBytes) {
+        refuse(res, 413, "The request is too big.");
+        return Handled::Handled;
+      }
+      if (req.has_header("Origin") && !allowedOrigin(req.get_header_value("Origin"), port)) {
+        refuse(res, 403, "Wrong origin.");
+        return Handled::Handled;
+      }
+      if (!req.get_header_value("Content-Type").starts_with("application/json")) {
+        refuse(res, 415, "Changes are sent as JSON.");
+        return Handled::Handled;
+      }
+    } else if (req.method != "GET") {
+      refuse(res, 405, "Only GET and POST.");
+      return Handled::Handled;
+    }
+    return Handled::Unhandled;
+  }
+
+  // A POST handler that takes a JSON object.
+  template <class Handler>
+  void post(const char* path, Handler handler) {
+    http.Post(path, [handler](const httplib::Request& req, httplib::Response& res) {
+      const json body = json::parse(req.body, nullptr, false);
+      if (!body.is_object()) return refuse(res, 400, "The body is not a JSON object.");
+      try {
+        handler(body, res);
+      } catch (const json::exception&) {
+        refuse(res, 400, "A field is missing or has the wrong type.");
+      } catch (const std::invalid_argument& error) {
+        refuse(res, 400, error.what());
+      }
+    });
+  }
+
+  void routes() {
+    for (const Asset& asset : assets()) {
+      const std::string path = asset.path == "/index.html" ? "/" : std::string(asset.path);
+      http.Get(path, [asset](const httplib::Request&, httplib::Response& res) {
+        res.set_content(asset.body.data(), asset.body.size(), std::string(contentType(asset.path)));
+      });
+    }
+    http.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(session.published().state, "application/json");
+    });
+    http.Get("/api/page.png", [this](const httplib::Request&, httplib::Response& res) {
+      const auto image = session.published().pageImage;
+      if (!image) return refuse(res, 404, "No page is shown.");
+      res.set_content(*image, "image/png");
+    });
+    http.Get("/api/download", [this](const httplib::Request&, httplib::Response& res) {
+      try {
+        auto [bytes, name] = session.download();
+        res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+        res.set_content(std::move(bytes), "application/pdf");
+      } catch (const std::invalid_argument& error) {
+        refuse(res, 404, error.what());
+      }
+    });
+    http.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider(
+          "text/event-stream", [this, seen = -1L](std::size_t, httplib::DataSink& sink) mutable {
+            if (session.closed()) return false;
+            const Published now = session.published();
+            if (now.version != seen) {
+              seen = now.version;
+              const std::string event = "data: " + now.state + "\n\n";
+              if (!sink.write(event.data(), event.size())) return false;
+            } else if (!sink.write(": still here\n\n", 14)) {
+              return false;
+            }
+            session.waitForChange(seen, kKeepAlive);
+            return true;
+          });
+    });
+
+    post("/api/gesture", [this](const json& body, httplib::Response& res) {
+      const auto error = session.gesture(body);
+      // The state goes in as serialised already.
+      const std::string answer = "{\"error\":" + json(error.value_or("")).dump() +
+                                 ",\"state\":" + session.published().state + "}";
+      res.set_content(answer, "application/json");
+    });
+    post("/api/cursor", [this](const json& body, httplib::Response& res) {
+      sendJson(res, {{"cursor", session.cursorAt(body)}});
+    });
+    post("/api/dialog", [this](const json& body, httplib::Response& res) {
+      if (!body.at("id").is_number_integer()) return refuse(res, 400, "Which dialog?");
+      const auto refusal = session.answerDialog(body.at("id").get<long>(), body.at("reply"));
+      if (refusal) return refuse(res, 400, *refusal);
+      sendJson(res, {{"error", ""}});
+    });
+    post("/api/alert", [this](const json& body, httplib::Response& res) {
+      if (!body.at("id").is_number_integer()) return refuse(res, 400, "Which alert?");
+      session.dismissAlert(body.at("id").get<long>());
+      sendJson(res, {{"error", ""}});
+    });
+    post("/api/quit", [this](const json&, httplib::Response& res) {
+      sendJson(res, {{"error", ""}});
+      quitting = true;
+    });
+  }
+
+  Session session;
+  httplib::Server http;
+  std::string token = newToken();
+  int port = 0;
+  std::atomic<bool> quitting = false;
+};
+
+Workbench::Workbench(const Options& options) : server_(std::make_unique<Server>(options)) {}
+
+Workbench::~Workbench() = default;
+
+std::string Workbench::url() const {
+  return "http://127.0.0.1:" + std::to_string(server_->port) + "/?token=" + server_->token;
+}
+
+void Workbench::run() {
+  // Quit is answered first, then the server stops: a watcher ends the listening loop.
+  std::thread watcher([this] {
+    while (!server_->quitting && !server_->session.closed()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    server_->session.close();
+    server_->http.stop();
+  });
+  server_->http.listen_after_bind();
+  server_->session.close();
+  watcher.join();
+}
+
+void Workbench::stop() { server_->session.close(); }
+
+}  // namespace workbench

@@ -1,0 +1,77 @@
+// The workbench's side of the host: the UI thread that owns the host and the plug-in, the
+// gestures the page sends, and the state the page shows, published after every gesture.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser_dialogs.h"
+#include "viewer/host.h"
+#include "viewer/ui_thread.h"
+
+namespace workbench {
+
+struct Published {
+  long version = 0;
+  std::string state;                             // one JSON object
+  std::shared_ptr<const std::string> pageImage;  // PNG
+};
+
+class Session {
+ public:
+  // Opens the documents (the first active) and loads the plug-in from `plugIns`. Throws
+  // std::runtime_error with a one-line reason when either cannot be done.
+  Session(const std::vector<std::filesystem::path>& documents,
+          const std::filesystem::path& plugIns);
+  // Unloads the plug-in on the UI thread; nothing is saved.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs one gesture of the page on the UI thread. Answers an error message for the person, or
+  // none. The new state is published either way.
+  std::optional<std::string> gesture(const nlohmann::json& gesture);
+  // The cursor over the page view at (x, y): "cross", "no", "arrow" or "host".
+  std::string cursorAt(const nlohmann::json& at);
+  std::optional<std::string> answerDialog(long id, const nlohmann::json& reply);
+  void dismissAlert(long id);
+  // The active document's file as last saved, and its name.
+  std::pair<std::string, std::string> download();
+
+  Published published() const;
+  // Waits until the version passes `seen`, `timeout` passes or the session closes.
+  void waitForChange(long seen, std::chrono::milliseconds timeout) const;
+  // Releases every wait: dialogs answer No or Cancel, waiting pages are let go.
+  void close();
+  bool closed() const;
+
+ private:
+  void runGesture(const nlohmann::json& gesture);
+  // Called on the UI thread: reads the host and the window system and publishes the result.
+  void publish();
+  nlohmann::json documentState();
+
+  viewer::UiThread ui_;
+  BrowserDialogs dialogs_;
+  std::optional<viewer::Host> host_;  // made, used and destroyed on the UI thread only
+  int pixelRatio_ = 1;                // the page's device pixels per CSS pixel
+  long imageNumber_ = 0;              // counts the page images published
+  std::string lastError_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  // The part read on the UI thread, serialised once: a JSON object's members without braces.
+  std::string hostState_;
+  std::shared_ptr<const std::string> pageImage_;
+  long version_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace workbench

@@ -1,0 +1,278 @@
+// The workbench page: shows the state the server publishes and sends the person's gestures.
+import { renderWindows } from '/windows.js';
+import { PageView } from '/page.js';
+
+let shown = { version: -1 };
+const $ = (id) => document.getElementById(id);
+
+export async function post(path, body) {
+  try {
+    const res = await fetch(path, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+    const data = await res.json();
+    return { ok: res.ok, ...data };
+  } catch {
+    return { ok: false, error: 'The workbench does not answer; it may have ended.' };
+  }
+}
+
+export async function gesture(body) {
+  const answer = await post('/api/gesture', body);
+  if (answer.state) apply(answer.state);
+  showError(answer.error);
+  return answer;
+}
+
+function showError(text) {
+  $('error').textContent = text || '';
+}
+
+const pageView = new PageView($('pageView'), $('pageImage'), $('selectionBox'), gesture, post);
+
+// --- the menu bar --------------------------------------------------------------------------
+let menusShown = '';
+function closeMenus() {
+  for (const opener of document.querySelectorAll('#menubar > .menu > button')) {
+    opener.setAttribute('aria-expanded', 'false');
+    opener.nextElementSibling.hidden = true;
+  }
+}
+document.addEventListener('pointerdown', (event) => {
+  if (!event.target.closest('#menubar')) closeMenus();
+});
+function renderMenus(menus) {
+  const json = JSON.stringify(menus);
+  if (json === menusShown) return;
+  menusShown = json;
+  const bar = $('menubar');
+  bar.replaceChildren();
+  for (const menu of menus) {
+    const holder = document.createElement('div');
+    holder.className = 'menu';
+    const opener = document.createElement('button');
+    opener.type = 'button';
+    opener.setAttribute('role', 'menuitem');
+    opener.setAttribute('aria-haspopup', 'menu');
+    opener.setAttribute('aria-expanded', 'false');
+    opener.textContent = menu.title;
+    const list = document.createElement('div');
+    list.setAttribute('role', 'menu');
+    list.setAttribute('aria-label', menu.title);
+    list.hidden = true;
+    for (const item of menu.items) {
+      const entry = document.createElement('button');
+      entry.type = 'button';
+      entry.setAttribute('role', 'menuitem');
+      entry.textContent = item.title;
+      entry.disabled = !item.enabled;
+      entry.addEventListener('click', () => {
+        closeMenus();
+        gesture({ kind: 'menu', title: item.title });
+      });
+      list.append(entry);
+    }
+    opener.addEventListener('click', () => {
+      const open = opener.getAttribute('aria-expanded') === 'true';
+      closeMenus();
+      if (!open) {
+        opener.setAttribute('aria-expanded', 'true');
+        list.hidden = false;
+        list.querySelector('button:not(:disabled)')?.focus();
+      }
+    });
+    holder.append(opener, list);
+    bar.append(holder);
+  }
+}
+
+// --- the toolbar ---------------------------------------------------------------------------
+let toolbarShown = '';
+function renderToolbar(buttons) {
+  const json = JSON.stringify(buttons);
+  if (json === toolbarShown) return;
+  toolbarShown = json;
+  $('toolbar').replaceChildren(
+    ...buttons.map((button) => {
+      const element = document.createElement('button');
+      element.type = 'button';
+      element.textContent = button.helpText;
+      element.title = button.helpText;
+      element.addEventListener('click', () => gesture({ kind: 'button', helpText: button.helpText }));
+      return element;
+    }),
+  );
+}
+
+// --- the page bar --------------------------------------------------------------------------
+function renderViewBar(state) {
+  const documents = $('documents');
+  documents.hidden = state.documents.length < 2;
+  const names = state.documents.map((d) => d.name).join('\n');
+  if (documents.dataset.names !== names) {
+    documents.dataset.names = names;
+    documents.replaceChildren(
+      ...state.documents.map((d, index) => new Option(d.name, String(index))),
+    );
+  }
+  documents.selectedIndex = state.documents.findIndex((d) => d.active);
+  const view = state.view;
+  for (const id of ['first', 'previous', 'next', 'last', 'zoomIn', 'zoomOut', 'save', 'saveAs']) {
+    $(id).disabled = !view;
+  }
+  if (!view) return;
+  $('first').disabled = $('previous').disabled = view.page === 0;
+  $('next').disabled = $('last').disabled = view.page + 1 >= view.pageCount;
+  if (document.activeElement !== $('pageNumber')) $('pageNumber').value = view.page + 1;
+  $('pageNumber').max = view.pageCount;
+  $('pageCount').textContent = `of ${view.pageCount}`;
+  const zoom = $('zoom');
+  if (![...zoom.options].some((o) => o.value === String(view.zoom))) {
+    zoom.add(new Option(`${view.zoom}%`, String(view.zoom)));
+  }
+  zoom.value = String(view.zoom);
+  $('rotation').textContent = view.rotation ? `Turned ${view.rotation}°` : '';
+  $('deleteSelection').disabled = !view.selection;
+}
+
+function wireViewBar() {
+  const page = (n) => gesture({ kind: 'showPage', page: n });
+  $('first').addEventListener('click', () => page(0));
+  $('previous').addEventListener('click', () => page(shown.view.page - 1));
+  $('next').addEventListener('click', () => page(shown.view.page + 1));
+  $('last').addEventListener('click', () => page(shown.view.pageCount - 1));
+  $('pageNumber').addEventListener('change', (event) => page(Number(event.target.value) - 1));
+  $('zoomIn').addEventListener('click', () => gesture({ kind: 'zoomStep', direction: 1 }));
+  $('zoomOut').addEventListener('click', () => gesture({ kind: 'zoomStep', direction: -1 }));
+  $('zoom').addEventListener('change', (event) => {
+    let percent = Number(event.target.value);
+    if (event.target.value === 'fit') {
+      const view = shown.view;
+      const pageWidth = (view.width * 100) / view.zoom;
+      percent = Math.max(10, Math.floor(((($('pageArea').clientWidth - 40) / pageWidth) * 100)));
+    }
+    gesture({ kind: 'zoom', percent });
+  });
+  $('documents').addEventListener('change', (event) =>
+    gesture({ kind: 'document', index: Number(event.target.value) }),
+  );
+  $('deleteSelection').addEventListener('click', () => gesture({ kind: 'deleteSelection' }));
+  $('save').addEventListener('click', () => gesture({ kind: 'save' }));
+  $('saveAs').addEventListener('click', () => gesture({ kind: 'saveAs' }));
+  $('quit').addEventListener('click', async () => {
+    await post('/api/quit', {});
+    document.body.replaceChildren(
+      Object.assign(document.createElement('p'), {
+        textContent: 'Quillmark has ended. You can close this tab.',
+        role: 'status',
+      }),
+    );
+  });
+}
+
+// --- alerts and dialogs --------------------------------------------------------------------
+let modalShown = '';
+function button(text, onClick) {
+  const element = document.createElement('button');
+  element.type = 'button';
+  element.textContent = text;
+  element.addEventListener('click', onClick);
+  return element;
+}
+
+function renderModal(state) {
+  const modal = $('modal');
+  const alert = state.alerts[0];
+  const dialog = state.dialog;
+  const key = alert ? `alert ${alert.id}` : dialog ? `dialog ${dialog.id}` : '';
+  if (key === modalShown) return;
+  modalShown = key;
+  modal.hidden = !key;
+  modal.replaceChildren();
+  if (!key) return;
+  const box = document.createElement('div');
+  box.className = 'box';
+  const text = document.createElement('p');
+  text.id = 'modalText';
+  box.setAttribute('aria-describedby', 'modalText');
+  box.setAttribute('aria-modal', 'true');
+  const buttons = document.createElement('div');
+  buttons.className = 'buttons';
+  let first;
+  if (alert) {
+    box.setAttribute('role', 'alertdialog');
+    box.setAttribute('aria-label', 'Quillmark');
+    text.textContent = alert.text;
+    first = button('OK', () => post('/api/alert', { id: alert.id }).then(refresh));
+    buttons.append(first);
+    box.append(text, buttons);
+  } else if (dialog.kind === 'confirm') {
+    box.setAttribute('role', 'dialog');
+    box.setAttribute('aria-label', 'Quillmark');
+    text.textContent = dialog.text;
+    const answer = (yes) => post('/api/dialog', { id: dialog.id, reply: { yes } }).then(refresh);
+    first = button('Yes', () => answer(true));
+    buttons.append(first, button('No', () => answer(false)));
+    box.append(text, buttons);
+  } else {
+    box.setAttribute('role', 'dialog');
+    box.setAttribute('aria-label', 'Save As');
+    text.textContent = dialog.text;
+    const label = document.createElement('label');
+    label.textContent = 'File name ';
+    const name = document.createElement('input');
+    name.type = 'text';
+    name.value = (shown.documents.find((d) => d.active)?.name || 'copy.pdf').replace(
+      /(\.pdf)?$/i,
+      '-marked.pdf',
+    );
+    label.append(name);
+    const refusal = document.createElement('p');
+    refusal.className = 'refusal';
+    refusal.setAttribute('role', 'status');
+    const send = async (reply) => {
+      const answer = await post('/api/dialog', { id: dialog.id, reply });
+      if (!answer.ok) refusal.textContent = answer.error;
+      else refresh();
+    };
+    name.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') send({ name: name.value });
+    });
+    first = name;
+    buttons.append(
+      button('Save', () => send({ name: name.value })),
+      button('Cancel', () => send({ cancel: true })),
+    );
+    box.append(text, label, refusal, buttons);
+  }
+  modal.append(box);
+  first.focus();
+}
+
+// --- the whole -----------------------------------------------------------------------------
+function apply(state) {
+  if (state.version < shown.version) return;
+  const first = shown.version < 0;
+  shown = state;
+  renderMenus(state.menus);
+  renderToolbar(state.toolbar);
+  renderViewBar(state);
+  pageView.show(state.view);
+  renderWindows($('windows'), state.windows, gesture);
+  renderModal(state);
+  if (first && state.error) showError(state.error);
+}
+
+async function refresh() {
+  const res = await fetch('/api/state');
+  if (res.ok) apply(await res.json());
+}
+
+wireViewBar();
+const ratio = Math.min(4, Math.max(1, Math.round(window.devicePixelRatio || 1)));
+gesture({ kind: 'pixelRatio', ratio }).then(() => {
+  const events = new EventSource('/api/events');
+  events.addEventListener('message', (event) => apply(JSON.parse(event.data)));
+});
