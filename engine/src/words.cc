@@ -12,6 +12,8 @@ namespace {
 // The plug-in copies a word into an 80-byte buffer with its terminator.
 constexpr std::size_t kMaxWordBytes = 79;
 
+constexpr int kMinusSign = 0x2212;
+
 bool isBlank(int c) {
   switch (c) {
     case 0x09:
@@ -42,7 +44,9 @@ Point toUser(fz_point p, const fz_matrix& fromDevice) {
 Word makeWord(const fz_stext_char* first, const fz_stext_char* last, const fz_matrix& fromDevice) {
   Word word;
   for (const fz_stext_char* ch = first;; ch = ch->next) {
-    if (word.text.size() < kMaxWordBytes) word.text += detail::toWindows1252(ch->c);
+    // The typeset minus sign has no place in Windows-1252; it reads as the hyphen-minus it means.
+    const int c = ch->c == kMinusSign ? '-' : ch->c;
+    if (word.text.size() < kMaxWordBytes) word.text += detail::toWindows1252(c);
     if (ch == last) break;
   }
   word.quads.push_back({toUser(first->quad.ul, fromDevice), toUser(last->quad.ur, fromDevice),
