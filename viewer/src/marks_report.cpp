@@ -72,7 +72,7 @@ std::string pdfStringToUtf8(std::string_view bytes) {
 }
 
 MarksReport readMarks(const std::filesystem::path& pdf) {
-  engine::Document doc = engine::Document::open(pdf);
+  engine::Document doc = engine::Document::open(pdf, engine::OpenFor::Reading);
   MarksReport report;
   const auto text = [&doc](engine::ObjHandle dict, std::string_view key) {
     const engine::ObjHandle value = doc.dictGet(dict, key);
