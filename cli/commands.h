@@ -9,6 +9,9 @@
 namespace cli {
 
 int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std::ostream& err);
+// The words of page `page` (from 1) with their boxes in page space.
+int runWords(const std::filesystem::path& pdf, int page, bool json, std::ostream& out,
+             std::ostream& err);
 int runSample(const std::filesystem::path& out, std::ostream& err);
 int runLedger(const std::filesystem::path& out, int pages, std::ostream& err);
 struct RunRequest {
