@@ -135,6 +135,7 @@ Action parseCommand(const std::string& verb, Operands& operands) {
   }
   if (verb == "save") return Save{};
   if (verb == "print-windows") return PrintWindows{};
+  if (verb == "print-controls") return PrintControls{operands.nonEmptyQuoted("a window title")};
   if (verb == "expect") return parseExpect(operands);
   throw LineError("unknown command \"" + verb + "\"");
 }

@@ -154,6 +154,16 @@ class Session {
     out_ << "windows: " << viewer::windows::snapshotJson() << '\n';
   }
 
+  void operator()(const PrintControls& command) {
+    const auto found = window(command.window);
+    std::string line;
+    for (const auto& control : viewer::windows::controlNames(found)) {
+      line +=
+          (line.empty() ? "" : ", ") + asWritten(control.name) + " " + std::to_string(control.id);
+    }
+    out_ << "controls: " << asWritten(viewer::windows::title(found)) << ": " << line << '\n';
+  }
+
   void operator()(const ExpectAlert& command) {
     const auto& alerts = host_.alerts();
     if (alertsChecked_ == alerts.size()) {

@@ -83,6 +83,11 @@ struct PrintWindows {
   bool operator==(const PrintWindows&) const = default;
 };
 
+// The names a window's controls can be pressed by, with their IDs.
+struct PrintControls {
+  std::string window;
+  bool operator==(const PrintControls&) const = default;
+};
 struct ExpectAlert {
   std::string text;
   bool operator==(const ExpectAlert&) const = default;
@@ -120,8 +125,8 @@ struct ExpectMenuItem {
 using Action =
     std::variant<ShowPage, SetZoom, Click, ClickAt, Drag, ChooseMenuItem, PressToolButton,
                  PressControl, TypeText, PressKey, CloseWindow, AnswerConfirm, AnswerSaveAs, Save,
-                 PrintWindows, ExpectAlert, ExpectNoAlert, ExpectText, ExpectChecked, ExpectWindow,
-                 ExpectCursor, ExpectMenuItem>;
+                 PrintWindows, PrintControls, ExpectAlert, ExpectNoAlert, ExpectText, ExpectChecked,
+                 ExpectWindow, ExpectCursor, ExpectMenuItem>;
 
 struct Command {
   int line;  // from 1

@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                  PressControl{1103, "Quillmark Tickmarks"}},
         GoodLine{"press 0x44F in \"Q\"", PressControl{1103, "Q"}},
         GoodLine{"press \"TB\" in \"Q\"", PressControl{std::string("TB"), "Q"}},
+        GoodLine{"print-controls \"Q\"", PrintControls{"Q"}},
         GoodLine{"type \"Initials\" \"JD\" in \"Q\"", TypeText{std::string("Initials"), "JD", "Q"}},
         GoodLine{"expect text \"Display\" \"0\" in \"Q\"",
                  ExpectText{std::string("Display"), "0", "Q"}},

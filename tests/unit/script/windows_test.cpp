@@ -186,6 +186,12 @@ TEST_F(WindowCommandsTest, ControlsAreNamedByTheirTextOrTheLabelInFrontOfThem) {
   EXPECT_EQ(commands, (std::vector<int>{12, 13}));
   EXPECT_EQ(textOf(window, 11), "JD");
 
+  ASSERT_TRUE(run("print-controls \"Labelled\"\n")) << err();
+  // After the alerts the pressed buttons raised, which every run's transcript repeats.
+  EXPECT_TRUE(out().ends_with(
+      "\ncontrols: \"Labelled\": \"Initials\" 11, \"Print Tape\" 12, \"Café\" 13\n"))
+      << out();
+
   EXPECT_FALSE(run("press \"Print\" in \"Labelled\"\n"));
   EXPECT_EQ(err(),
             "session.qms:1: \"Labelled\" has no control named \"Print\"; its controls are "
