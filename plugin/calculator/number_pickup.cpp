@@ -63,10 +63,12 @@ ASBool ReadWordsAroundPoint(PDWordFinder /*finder*/, PDWord word, std::int32_t /
   WordHit& hit = *static_cast<WordHit*>(data);
   RunWord next{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN, {}};
   bool under = false;
+  bool placed = false;
   const std::int32_t quads = gPDModel->PDWordGetNumQuads(word);
   for (std::int32_t i = 0; i < quads; ++i) {
     ASFixedQuad quad{};
     if (!gPDModel->PDWordGetNthQuad(word, i, &quad)) continue;
+    placed = true;
     for (const ASFixedPoint& corner : {quad.tl, quad.tr, quad.bl, quad.br}) {
       next.left = std::min<std::int64_t>(next.left, corner.h);
       next.right = std::max<std::int64_t>(next.right, corner.h);
@@ -74,6 +76,12 @@ ASBool ReadWordsAroundPoint(PDWordFinder /*finder*/, PDWord word, std::int32_t /
       next.top = std::max<std::int64_t>(next.top, corner.v);
     }
     under = under || QuadHit(quad, hit.point);
+  }
+  // A word with no place on the page cannot be clicked and stands next to nothing.
+  if (!placed) {
+    if (hit.hit >= 0) return false;
+    hit.count = 0;
+    return true;
   }
   if (hit.count > 0 && !ContinuesLine(hit.run[hit.count - 1], next)) {
     if (hit.hit >= 0) return false;
