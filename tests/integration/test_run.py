@@ -167,6 +167,15 @@ class OwnerLockedTest(RunCase):
         self.assertEqual(self.encryption(locked), before)
         marks = json.loads(self.quillmark("marks", locked, "--json").stdout)["marks"]
         self.assertEqual([(m["kind"], m["code"]) for m in marks], [("Tickmark", "TB")])
+        # The mark's strings are stored encrypted: qpdf decrypts them, the raw file hides them.
+        objects = json.loads(subprocess.run(["qpdf", "--json=2", locked], capture_output=True,
+                                            check=True).stdout)["qpdf"][1]
+        codes = [o["value"]["/WPCode"] for o in objects.values()
+                 if isinstance(o, dict) and isinstance(o.get("value"), dict)
+                 and "/WPCode" in o["value"]]
+        self.assertEqual(codes, ["u:TB"])
+        with open(locked, "rb") as f:
+            self.assertNotIn(b"WP_Tickmark", f.read())
 
     def test_without_the_permission_to_annotate_it_is_read_but_not_marked(self):
         locked = self.lock("no-notes.pdf", "--annotate=n")
