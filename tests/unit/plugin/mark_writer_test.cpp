@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/host_tables.h"
 #include "plugin_fixture.h"
@@ -138,12 +139,22 @@ TEST(MakeMarkName, NamesTheKindTheMillisecondAndTheThread) {
 }
 
 TEST(MakeMarkName, NamesInOneMillisecondAfterTheFirstCarryACounter) {
-  std::set<std::string> names;
-  std::map<std::string, int> perMillisecond;
-  int counted = 0;
+  // A fresh millisecond, so that no name made before this test counts; then the names are made
+  // as fast as the machine goes and only read afterwards.
+  for (const std::uint32_t start = NowMilliseconds(); NowMilliseconds() == start;) {
+  }
+  std::vector<std::string> made;
   for (int i = 0; i < 1000; ++i) {
     char name[kMarkNameSize];
     MakeMarkName("Stamp", name);
+    made.emplace_back(name);
+  }
+
+  std::set<std::string> names;
+  std::map<std::string, int> perMillisecond;
+  int counted = 0;
+  for (const std::string& made_name : made) {
+    const char* name = made_name.c_str();
     std::cmatch parts;
     ASSERT_TRUE(std::regex_match(name, parts, std::regex("(WP_Stamp_[0-9]+_[0-9]+)(_([0-9]+))?")))
         << name;
@@ -153,7 +164,7 @@ TEST(MakeMarkName, NamesInOneMillisecondAfterTheFirstCarryACounter) {
     if (seen > 0) ++counted;
     names.insert(name);
   }
-  EXPECT_EQ(names.size(), 1000u);
+  EXPECT_EQ(names.size(), made.size());
   EXPECT_GT(counted, 0) << "a thousand names, each in a millisecond of its own";
 }
 
