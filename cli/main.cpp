@@ -1,20 +1,34 @@
 // quillmark: the host application's command line.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "allocator.h"
 #include "commands.h"
+#include "usage.h"
 
 int main(int argc, char** argv) {
   cli::keepFreedMemory();
   CLI::App app{"Quillmark: audit workpaper marks in PDF documents"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", QM_VERSION);
 
   std::string marksFile;
   bool marksJson = false;
   auto* marks = app.add_subcommand("marks", "List Quillmark's marks in a PDF, page by page");
   marks->add_option("FILE", marksFile, "the PDF to read")->required();
   marks->add_flag("--json", marksJson, "print JSON");
+
+  std::string wordsFile;
+  int wordsPage = 1;
+  bool wordsJson = false;
+  auto* words = app.add_subcommand(
+      "words", "List the words of a page with their boxes in page space, as click-at takes them");
+  words->add_option("FILE", wordsFile, "the PDF to read")->required();
+  words->add_option("--page", wordsPage, "the page, from 1")->check(CLI::PositiveNumber);
+  words->add_flag("--json", wordsJson, "print JSON");
 
   std::string sampleOut;
   auto* sample = app.add_subcommand("sample", "Write the sample workpaper PDF");
@@ -54,6 +68,11 @@ int main(int argc, char** argv) {
   open->add_option("--plugins", openPlugIns,
                    "the plug-ins folder (default: plugins/ beside quillmark)");
 
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (const auto mistake = cli::unknownName(app, args)) {
+    std::cerr << "quillmark: " << *mistake << " (quillmark --help lists them)\n";
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -63,6 +82,7 @@ int main(int argc, char** argv) {
   }
 
   if (*marks) return cli::runMarks(marksFile, marksJson, std::cout, std::cerr);
+  if (*words) return cli::runWords(wordsFile, wordsPage, wordsJson, std::cout, std::cerr);
   if (*sample) return cli::runSample(sampleOut, sampleMarkup, std::cerr);
   if (*ledger) return cli::runLedger(ledgerOut, ledgerPages, std::cerr);
   if (*run) {

@@ -45,6 +45,17 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
     err << "quillmark: cannot read the script " << name << '\n';
     return 2;
   }
+  // A run with its two files swapped, or any file that is not a script, is one mistake, not a
+  // syntax error on every line of it.
+  if (source->starts_with("%PDF-")) {
+    err << "quillmark: " << name << " is a PDF, not a session script; the document comes first: "
+        << "quillmark run DOCUMENT.pdf SCRIPT\n";
+    return 2;
+  }
+  if (!script::isText(*source)) {
+    err << "quillmark: " << name << " is not a session script: a script is UTF-8 text\n";
+    return 2;
+  }
   const script::Script parsed = script::parse(*source);
   if (!parsed.errors.empty()) {
     script::reportSyntaxErrors(parsed, name, err);

@@ -83,16 +83,25 @@ void Document::Impl::load(const std::filesystem::path& from) {
   }
   auto loaded = detail::own<detail::DocumentPtr>(ctx, opened);
 
-  bool encrypted = false;
+  // MuPDF has already tried the empty user password: a file locked by an owner password only is
+  // open now, and only one that needs a password to be read still asks for it.
+  bool needsPassword = false;
+  bool mayAnnotate = true;
   int count = 0;
   if (auto error = tryMupdf(ctx, [&]() noexcept {
-        encrypted = pdf_dict_get(ctx, pdf_trailer(ctx, opened), PDF_NAME(Encrypt)) != nullptr ||
-                    pdf_needs_password(ctx, opened);
-        if (!encrypted) count = pdf_count_pages(ctx, opened);
+        needsPassword = pdf_needs_password(ctx, opened);
+        if (needsPassword) return;
+        mayAnnotate = pdf_has_permission(ctx, opened, FZ_PERMISSION_ANNOTATE);
+        count = pdf_count_pages(ctx, opened);
       })) {
     refuse(from, "the file is damaged and cannot be repaired (" + *error + ")");
   }
-  if (encrypted) refuse(from, "the file is encrypted, and encrypted files cannot be marked");
+  if (needsPassword) refuse(from, "the file is encrypted and needs a password to open");
+  if (purpose == OpenFor::Marking && !mayAnnotate) {
+    refuse(from,
+           "its owner password withholds the permission to add annotations, so it cannot be "
+           "marked");
+  }
 
   reloadPending = false;
   words.clear();
@@ -137,8 +146,9 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-Document Document::open(const std::filesystem::path& path) {
+Document Document::open(const std::filesystem::path& path, OpenFor purpose) {
   auto impl = std::make_unique<Impl>(path, detail::newContext());
+  impl->purpose = purpose;
   impl->load(path);
   return Document(std::move(impl));
 }

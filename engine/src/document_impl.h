@@ -63,6 +63,7 @@ struct Document::Impl {
   std::unordered_map<int, pdf_obj*> pages;
   // The file was saved incrementally and is read again at the next use.
   bool reloadPending = false;
+  OpenFor purpose = OpenFor::Marking;
 
   fz_context* ctx() const { return context.get(); }
   pdf_document* doc() const { return pdf.get(); }

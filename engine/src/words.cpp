@@ -12,6 +12,8 @@ namespace {
 // The plug-in copies a word into an 80-byte buffer with its terminator.
 constexpr std::size_t kMaxWordBytes = 79;
 
+constexpr char32_t kMinusSign = 0x2212;
+
 bool isBlank(int c) {
   switch (c) {
     case 0x09:
@@ -70,8 +72,9 @@ Word makeWord(const std::vector<Part>& parts, const fz_matrix& fromDevice) {
     const fz_stext_char* end = i + 1 < parts.size() ? part.last : part.last->next;
     for (const fz_stext_char* ch = part.first; ch != end; ch = ch->next) {
       if (word.text.size() < kMaxWordBytes)
-        word.text +=
-            static_cast<char>(windows1252::fromUnicode(static_cast<char32_t>(ch->c)).value_or('?'));
+        word.text += static_cast<char>(
+            windows1252::fromUnicode(ch->c == kMinusSign ? U'-' : static_cast<char32_t>(ch->c))
+                .value_or('?'));
     }
     word.quads.push_back(
         {toUser(part.first->quad.ul, fromDevice), toUser(part.last->quad.ur, fromDevice),

@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,12 @@ std::uint32_t MonotonicMilliseconds() {
                             static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<std::uint32_t>(milliseconds);
 }
+
+// The millisecond of the last name made and how many names it has given so far: the PDF format
+// wants names unique on a page, and several marks (a legend's lines, fast clicks) fall into one
+// millisecond.
+std::uint32_t gNameMillisecond = 0;
+unsigned gNamesThisMillisecond = 0;
 
 void Put(CosObj dict, const char* key, CosObj value) { gCos->CosDictPut(dict, Atom(key), value); }
 
@@ -49,9 +56,22 @@ void PutPlainFrame(CosDoc doc, CosObj dict) {
 }  // namespace
 
 void MakeMarkName(const char* kind, char (&name)[kMarkNameSize]) {
-  std::snprintf(name, sizeof name, "WP_%s_%lu_%u", kind,
-                static_cast<unsigned long>(MonotonicMilliseconds()),
+  const std::uint32_t now = MonotonicMilliseconds();
+  if (gNamesThisMillisecond == 0 || now != gNameMillisecond) {
+    gNameMillisecond = now;
+    gNamesThisMillisecond = 0;
+  }
+  const unsigned earlier = gNamesThisMillisecond++;
+  std::snprintf(name, sizeof name, "WP_%s_%lu_%u", kind, static_cast<unsigned long>(now),
                 static_cast<unsigned>(gettid()));
+  if (earlier == 0) return;
+  // The counter goes last and is never cut: a name that would be too long gives up the end of
+  // its kind and stamp instead.
+  char counter[16];
+  const int counterLength = std::snprintf(counter, sizeof counter, "_%u", earlier);
+  const std::size_t keep =
+      std::min(std::strlen(name), kMarkNameSize - 1 - static_cast<std::size_t>(counterLength));
+  std::memcpy(name + keep, counter, static_cast<std::size_t>(counterLength) + 1);
 }
 
 void WriteMarkFields(PDAnnot annot, const char* contents, const char* subject, const char* kind,

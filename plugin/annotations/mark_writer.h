@@ -16,8 +16,9 @@ inline ASFixedRect MarkBox(ASFixed left, ASFixed bottom, int width, int height) 
 }
 
 // "WP_<kind>_<milliseconds>_<thread>": the kind, the 32-bit monotonic millisecond count and the
-// calling thread's id, cut to 79 characters. Two marks of one kind placed by one thread within
-// one millisecond get the same name.
+// calling thread's id, cut to 79 characters. The first name of a millisecond is just that; the
+// following ones in the same millisecond end in "_<n>" (n = 1, 2, ...), which is kept whole
+// within the 79 characters, so no two names made by this module are equal.
 void MakeMarkName(const char* kind, char (&name)[kMarkNameSize]);
 
 // Writes Contents, DA, IT, BS, C, IC, F, Subj, NM, the marker key Zentrel, WPKind, WPCode (only

@@ -1,6 +1,7 @@
 #include "marks/legend.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "annotations/mark_writer.h"
@@ -55,24 +56,60 @@ void AddLine(PDPage page, const ASFixedRect& rect, const char* text, const char*
   gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
 }
 
+// Where the block goes: its heading's left and bottom above the box's bottom, how many entries
+// stand in a column and how wide a column is. In points, relative to the box's left and bottom.
+struct LegendLayout {
+  int left;
+  int headingBottom;
+  int headingWidth;
+  int perColumn;
+  int columnWidth;
+};
+
+// A block that fits under one heading in one column is placed as it always was. On a page too
+// short for that the heading goes to the top and the entries continue in further columns to the
+// right, narrowed to the page's width when the columns would not fit at full width.
+LegendLayout LayOut(int boxWidth, int boxHeight, int count) {
+  const int raised = std::max(kHeadingBottom, kBottomMargin + kEntryHeight * count);
+  if (raised + kHeadingHeight <= boxHeight) {
+    return {kLeftInset, raised, kHeadingWidth, count, kEntryWidth};
+  }
+  const int headingBottom = boxHeight - kBottomMargin - kHeadingHeight;
+  const int perColumn = std::max(1, (headingBottom - kBottomMargin) / kEntryHeight);
+  const int columns = (count + perColumn - 1) / perColumn;
+  if (kLeftInset + columns * kEntryWidth + kBottomMargin <= boxWidth) {
+    return {kLeftInset, headingBottom, kHeadingWidth, perColumn, kEntryWidth};
+  }
+  const int usable = std::max(1, boxWidth - 2 * kBottomMargin);
+  return {kBottomMargin, headingBottom, std::min(kHeadingWidth, usable), perColumn,
+          std::max(1, std::min(kEntryWidth, usable / columns))};
+}
+
 // Runs inside the caller's guarded block.
 void AddLegendBlock(PDPage page) {
   ASFixedRect box{};
   gPDModel->PDPageGetCropBox(page, &box);
   const int count = usedMarkList.count;
-  const ASFixed x = box.left + Int16ToFixed(kLeftInset);
-  const ASFixed y =
-      box.bottom + Int16ToFixed(std::max(kHeadingBottom, kBottomMargin + kEntryHeight * count));
+  const auto points = [](ASFixed low, ASFixed high) {
+    return static_cast<int>((static_cast<std::int64_t>(high) - low) / fixedOne);
+  };
+  const LegendLayout layout =
+      LayOut(points(box.left, box.right), points(box.bottom, box.top), count);
+  const ASFixed x = box.left + Int16ToFixed(layout.left);
+  const ASFixed y = box.bottom + Int16ToFixed(layout.headingBottom);
 
-  AddLine(page, LineRect(x, y, kHeadingWidth, kHeadingHeight), "TICKMARK LEGEND", nullptr, 8,
-          kHeadingWidth, kHeadingHeight);
+  AddLine(page, LineRect(x, y, layout.headingWidth, kHeadingHeight), "TICKMARK LEGEND", nullptr, 8,
+          layout.headingWidth, kHeadingHeight);
   for (int i = 0; i < count; ++i) {
     const UsedMark& entry = usedMarkList.entries[i];
     char line[96];
     std::snprintf(line, sizeof line, "%-4s  %s", entry.code, entry.meaning);
-    const ASFixed bottom = y - Int16ToFixed(kEntryHeight * (i + 1));
-    AddLine(page, LineRect(x, bottom, kEntryWidth, kEntryHeight), line, entry.code, 7, kEntryWidth,
-            kEntryHeight);
+    const int column = i / layout.perColumn;
+    const int row = i % layout.perColumn;
+    const ASFixed left = x + Int16ToFixed(column * layout.columnWidth);
+    const ASFixed bottom = y - Int16ToFixed(kEntryHeight * (row + 1));
+    AddLine(page, LineRect(left, bottom, layout.columnWidth, kEntryHeight), line, entry.code, 7,
+            layout.columnWidth, kEntryHeight);
   }
 }
 

@@ -29,11 +29,12 @@ pdf_obj* makeFont(fz_context* ctx, pdf_document* doc, bool greek) {
   }
   pdf_obj* encoding = pdf_dict_put_dict(ctx, font, PDF_NAME(Encoding), 2);
   pdf_dict_put(ctx, encoding, PDF_NAME(BaseEncoding), PDF_NAME(WinAnsiEncoding));
-  pdf_obj* differences = pdf_dict_put_array(ctx, encoding, PDF_NAME(Differences), 4);
+  pdf_obj* differences = pdf_dict_put_array(ctx, encoding, PDF_NAME(Differences), 5);
   pdf_array_push_int(ctx, differences, 'A');
   pdf_array_push_name(ctx, differences, "alpha");
   pdf_array_push_name(ctx, differences, "beta");
   pdf_array_push_name(ctx, differences, "gamma");
+  pdf_array_push_name(ctx, differences, "minus");
   return font;
 }
 

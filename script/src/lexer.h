@@ -36,6 +36,7 @@ class Operands {
       : tokens_(std::move(tokens)), next_(1), command_(command) {}
 
   bool atEnd() const { return next_ == tokens_.size(); }
+  bool nextIsQuoted() const { return !atEnd() && tokens_[next_].quoted; }
   // The next token if it is the bare word `word` (taken), else false (not taken).
   bool takeWord(std::string_view word);
   void expectWord(std::string_view word);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 
 #include "lexer.h"
@@ -28,7 +29,11 @@ int coordinate(Operands& operands, std::string_view what) {
   return operands.integer(what, kMinCoordinate, kMaxCoordinate);
 }
 
-int controlId(Operands& operands) { return operands.integer("a control ID", 0, kMaxControlId); }
+// A control ID, or a control's name in quotes.
+ControlRef control(Operands& operands) {
+  if (operands.nextIsQuoted()) return operands.nonEmptyQuoted("a control's name");
+  return operands.integer("a control ID or name", 0, kMaxControlId);
+}
 
 std::string inWindow(Operands& operands) {
   operands.expectWord("in");
@@ -62,13 +67,13 @@ Action parseExpect(Operands& operands) {
   if (what == "alert") return ExpectAlert{operands.quoted("the alert's text")};
   if (what == "no-alert") return ExpectNoAlert{};
   if (what == "text") {
-    const int id = controlId(operands);
+    ControlRef id = control(operands);
     std::string text = operands.quoted("the control's text");
-    return ExpectText{id, std::move(text), inWindow(operands)};
+    return ExpectText{std::move(id), std::move(text), inWindow(operands)};
   }
   if (what == "checked" || what == "unchecked") {
-    const int id = controlId(operands);
-    return ExpectChecked{id, what == "checked", inWindow(operands)};
+    ControlRef id = control(operands);
+    return ExpectChecked{std::move(id), what == "checked", inWindow(operands)};
   }
   if (what == "window" || what == "no-window") {
     return ExpectWindow{operands.nonEmptyQuoted("a window title"), what == "window"};
@@ -100,16 +105,16 @@ Action parseCommand(const std::string& verb, Operands& operands) {
   if (verb == "menu") return ChooseMenuItem{operands.nonEmptyQuoted("a menu item's title")};
   if (verb == "toolbar") return PressToolButton{operands.nonEmptyQuoted("a button's tooltip")};
   if (verb == "press") {
-    const int id = controlId(operands);
-    return PressControl{id, inWindow(operands)};
+    ControlRef id = control(operands);
+    return PressControl{std::move(id), inWindow(operands)};
   }
   if (verb == "type") {
-    const int id = controlId(operands);
+    ControlRef id = control(operands);
     std::string text = operands.quoted("the text to type");
     if (!viewer::windows::toHostText(text)) {
       throw LineError("the text to type has a character that Windows-1252 cannot hold");
     }
-    return TypeText{id, std::move(text), inWindow(operands)};
+    return TypeText{std::move(id), std::move(text), inWindow(operands)};
   }
   if (verb == "key") {
     const int key = virtualKey(operands);
@@ -130,6 +135,7 @@ Action parseCommand(const std::string& verb, Operands& operands) {
   }
   if (verb == "save") return Save{};
   if (verb == "print-windows") return PrintWindows{};
+  if (verb == "print-controls") return PrintControls{operands.nonEmptyQuoted("a window title")};
   if (verb == "expect") return parseExpect(operands);
   throw LineError("unknown command \"" + verb + "\"");
 }
@@ -151,6 +157,14 @@ bool isBlankOrComment(std::string_view line) {
 }
 
 }  // namespace
+
+bool isText(std::string_view source) {
+  const bool controls = std::any_of(source.begin(), source.end(), [](char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return (byte < 0x20 && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f') || byte == 0x7F;
+  });
+  return !controls && detail::isValidUtf8(source);
+}
 
 Script parse(std::string_view source) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

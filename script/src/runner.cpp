@@ -1,6 +1,7 @@
 #include "script/runner.h"
 
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "sdk/host_error.h"
@@ -52,6 +53,13 @@ std::string_view cursorName(viewer::PageCursor cursor) {
   return "host";
 }
 
+// A coordinate as the script would write it: no trailing zeros.
+std::string number(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
 class Session {
  public:
   Session(viewer::Host& host, std::ostream& out) : host_(host), out_(out) {}
@@ -60,17 +68,23 @@ class Session {
   void operator()(const SetZoom& command) { host_.setZoom(view(), command.percent); }
 
   void operator()(const Click& command) {
+    requireOnPage(command.x, command.y,
+                  "the point " + std::to_string(command.x) + ", " + std::to_string(command.y));
     clickAt(command.right, static_cast<AVDevCoord>(command.x), static_cast<AVDevCoord>(command.y));
   }
 
   void operator()(const ClickAt& command) {
     const AVDevPoint device =
         host_.pageToDevice(view(), {RealToFixed(command.h), RealToFixed(command.v)});
+    requireOnPage(device.x, device.y,
+                  "the page point " + number(command.h) + ", " + number(command.v));
     clickAt(command.right, device.x, device.y);
   }
 
   // The host's drag returns the queued end to whichever handler asks for it during the press.
   void operator()(const Drag& command) {
+    requireOnPage(command.x1, command.y1,
+                  "the point " + std::to_string(command.x1) + ", " + std::to_string(command.y1));
     const AVDevPoint end{static_cast<AVDevCoord>(command.x2), static_cast<AVDevCoord>(command.y2)};
     host_.answerNextDrag(end);
     clickAt(false, static_cast<AVDevCoord>(command.x1), static_cast<AVDevCoord>(command.y1));
@@ -96,13 +110,14 @@ class Session {
 
   void operator()(const PressControl& command) {
     const auto found = window(command.window);
-    check(viewer::windows::press(found, command.id), found, command.id, "is hidden or disabled");
+    const int id = controlId(found, command.id);
+    check(viewer::windows::press(found, id), found, id, "is hidden or disabled");
   }
 
   void operator()(const TypeText& command) {
     const auto found = window(command.window);
-    check(viewer::windows::type(found, command.id, command.text), found, command.id,
-          "is hidden or disabled");
+    const int id = controlId(found, command.id);
+    check(viewer::windows::type(found, id, command.text), found, id, "is hidden or disabled");
   }
 
   void operator()(const PressKey& command) {
@@ -137,6 +152,16 @@ class Session {
     out_ << "windows: " << viewer::windows::snapshotJson() << '\n';
   }
 
+  void operator()(const PrintControls& command) {
+    const auto found = window(command.window);
+    std::string line;
+    for (const auto& control : viewer::windows::controlNames(found)) {
+      line +=
+          (line.empty() ? "" : ", ") + asWritten(control.name) + " " + std::to_string(control.id);
+    }
+    out_ << "controls: " << asWritten(viewer::windows::title(found)) << ": " << line << '\n';
+  }
+
   void operator()(const ExpectAlert& command) {
     const auto& alerts = host_.alerts();
     if (alertsChecked_ == alerts.size()) {
@@ -158,11 +183,12 @@ class Session {
 
   void operator()(const ExpectText& command) {
     const auto found = window(command.window);
-    const auto text = viewer::windows::controlText(found, command.id);
-    if (!text) throw Stop(noControl(found, command.id));
+    const int id = controlId(found, command.id);
+    const auto text = viewer::windows::controlText(found, id);
+    if (!text) throw Stop(noControl(found, id));
     const std::string shown = withoutCarriageReturns(*text);
     if (shown != command.text) {
-      throw Stop("expected control " + std::to_string(command.id) + " of " +
+      throw Stop("expected control " + std::to_string(id) + " of " +
                  asWritten(viewer::windows::title(found)) + " to read " + asWritten(command.text) +
                  ", found " + asWritten(shown));
     }
@@ -170,10 +196,11 @@ class Session {
 
   void operator()(const ExpectChecked& command) {
     const auto found = window(command.window);
-    const auto checked = viewer::windows::isChecked(found, command.id);
-    if (!checked) throw Stop(noControl(found, command.id));
+    const int id = controlId(found, command.id);
+    const auto checked = viewer::windows::isChecked(found, id);
+    if (!checked) throw Stop(noControl(found, id));
     if (*checked != command.checked) {
-      throw Stop("expected control " + std::to_string(command.id) + " of " +
+      throw Stop("expected control " + std::to_string(id) + " of " +
                  asWritten(viewer::windows::title(found)) + " to be " +
                  checkedWord(command.checked) + ", found it " + checkedWord(*checked));
     }
@@ -238,6 +265,13 @@ class Session {
 
   AVPageView view() const { return host_.pageView(document()); }
 
+  // A press off the shown page reaches no handler, so a script that asks for one cannot be made.
+  void requireOnPage(int x, int y, const std::string& point) const {
+    if (!host_.isOnPage(view(), static_cast<AVDevCoord>(x), static_cast<AVDevCoord>(y))) {
+      throw Stop(point + " is off the shown page");
+    }
+  }
+
   void clickAt(bool right, AVDevCoord x, AVDevCoord y) {
     const AVPageView shown = view();
     pointer_ = {x, y};
@@ -260,6 +294,20 @@ class Session {
     auto found = viewer::windows::find(title);
     if (!found) throw Stop("there is no window " + asWritten(title));
     return *found;
+  }
+
+  // A control named by its ID is taken as it is; a name must be one the window shows.
+  static int controlId(viewer::windows::TopLevel window, const ControlRef& control) {
+    if (const int* id = std::get_if<int>(&control)) return *id;
+    const std::string& name = std::get<std::string>(control);
+    if (const auto id = viewer::windows::controlNamed(window, name)) return *id;
+    std::string known;
+    for (const auto& named : viewer::windows::controlNames(window)) {
+      known += (known.empty() ? "" : ", ") + asWritten(named.name);
+    }
+    throw Stop(asWritten(viewer::windows::title(window)) + " has no control named " +
+               asWritten(name) +
+               (known.empty() ? "; it has no named controls" : "; its controls are " + known));
   }
 
   static std::string noControl(viewer::windows::TopLevel window, int id) {

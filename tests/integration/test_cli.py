@@ -57,6 +57,15 @@ class SampleTest(CliCase):
         self.assertEqual(json.loads(result.stdout)["marks"], [])
 
 
+class ReadmeTest(unittest.TestCase):
+    def test_the_table_of_controls_is_written_from_the_windows_as_they_are(self):
+        generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                 "scripts", "controls_table.py")
+        result = subprocess.run([sys.executable, generator, QUILLMARK, "--check"],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+
 class BadInputTest(CliCase):
     def test_files_that_cannot_be_opened_fail_with_one_line_naming_the_file(self):
         missing = self.path("missing.pdf")

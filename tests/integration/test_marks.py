@@ -122,7 +122,8 @@ class MarksSessionCase(SessionCase):
         self.assertEqual([float(x) for x in mark.IC], [1, 1, 1])
         self.assertEqual(int(mark.F), 4)
         self.assertEqual(str(mark.Subj), subject)
-        self.assertRegex(str(mark.NM), r"^WP_%s_[0-9]+_[0-9]+$" % kind)
+        # The first mark of a millisecond keeps the plain name; later ones get a counter.
+        self.assertRegex(str(mark.NM), r"^WP_%s_[0-9]+_[0-9]+(_[0-9]+)?$" % kind)
         self.assertIs(bool(mark.Zentrel), True)
         self.assertEqual(str(mark.WPKind), "/" + kind)
         if code:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """`quillmark run` as a user runs it: exit codes, what it writes and what it leaves alone."""
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -138,6 +139,130 @@ class SavingTest(RunCase):
         self.quillmark("sample", original)
         with open(original, "rb") as f:
             self.assertTrue(written.startswith(f.read()))
+
+
+class OwnerLockedTest(RunCase):
+    """Files locked by an owner password only: every reader opens them without asking."""
+
+    def lock(self, name, *permissions):
+        path = self.path(name)
+        subprocess.run(["qpdf", "--encrypt", "", "owner", "256", *permissions, "--", self.sample,
+                        path], check=True)
+        return path
+
+    def encryption(self, path):
+        return subprocess.run(["qpdf", "--show-encryption", path], capture_output=True,
+                              text=True, check=True).stdout
+
+    def test_marked_and_saved_it_keeps_its_encryption(self):
+        locked = self.lock("locked.pdf")
+        before = self.encryption(locked)
+        self.assertIn("R = 6", before)
+        script = self.script('menu "Tickmark Palette"\npress "TB" in "Quillmark Tickmarks"\n'
+                             'click-at 546 676\nsave\n')
+        result = self.quillmark("run", locked, script)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        check = subprocess.run(["qpdf", "--check", locked], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertEqual(self.encryption(locked), before)
+        marks = json.loads(self.quillmark("marks", locked, "--json").stdout)["marks"]
+        self.assertEqual([(m["kind"], m["code"]) for m in marks], [("Tickmark", "TB")])
+        # The mark's strings are stored encrypted: qpdf decrypts them, the raw file hides them.
+        objects = json.loads(subprocess.run(["qpdf", "--json=2", locked], capture_output=True,
+                                            check=True).stdout)["qpdf"][1]
+        codes = [o["value"]["/WPCode"] for o in objects.values()
+                 if isinstance(o, dict) and isinstance(o.get("value"), dict)
+                 and "/WPCode" in o["value"]]
+        self.assertEqual(codes, ["u:TB"])
+        with open(locked, "rb") as f:
+            self.assertNotIn(b"WP_Tickmark", f.read())
+
+    def test_without_the_permission_to_annotate_it_is_read_but_not_marked(self):
+        locked = self.lock("no-notes.pdf", "--annotate=n")
+        before = sha256(locked)
+        result = self.quillmark("run", locked, self.script("page 1\n"))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        self.assertIn(locked, result.stderr)
+        self.assertIn("permission to add annotations", result.stderr)
+        self.assertEqual(sha256(locked), before)
+        listed = self.quillmark("marks", locked)
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        words = self.quillmark("words", locked, "--page", "1")
+        self.assertEqual(words.returncode, 0, words.stderr)
+
+    def test_a_user_password_is_still_refused(self):
+        path = self.path("user.pdf")
+        subprocess.run(["qpdf", "--encrypt", "user", "owner", "256", "--", self.sample, path],
+                       check=True)
+        for args in (["run", path, self.script("page 1\n")], ["marks", path]):
+            with self.subTest(args=args[0]):
+                result = self.quillmark(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertIn("needs a password", result.stderr)
+
+
+class NewcomerMistakesTest(RunCase):
+    def test_swapped_arguments_and_a_script_that_is_not_text_say_so_in_one_line(self):
+        script = self.script("page 1\n")
+        binary = self.path("picture.qms")
+        with open(binary, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR" * 50)
+        for args, said in ((["run", script, self.sample], "is a PDF, not a session script"),
+                           (["run", self.sample, binary], "is not a session script")):
+            with self.subTest(said=said):
+                result = self.quillmark(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertIn(said, result.stderr)
+        self.assertSampleUntouched()
+
+    def test_unknown_names_are_named_with_the_nearest_known_one(self):
+        for args, line in (
+                (["rnu"], 'quillmark: unknown command "rnu"; did you mean "run"?'),
+                (["wrods", self.sample], 'quillmark: unknown command "wrods"; did you mean "words"?'),
+                (["marks", self.sample, "--jsn"],
+                 'quillmark: unknown option "--jsn"; did you mean "--json"?'),
+                (["words", self.sample, "--pgae=2"],
+                 'quillmark: unknown option "--pgae"; did you mean "--page"?'),
+                (["--verison"], 'quillmark: unknown option "--verison"; did you mean "--version"?')):
+            with self.subTest(args=args):
+                result = self.quillmark(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, line + " (quillmark --help lists them)\n")
+
+    def test_version(self):
+        result = self.quillmark("--version")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout.strip(), r"^\d+\.\d+\.\d+$")
+
+
+class WordsTest(RunCase):
+    def test_the_boxes_are_where_click_at_finds_the_words(self):
+        result = self.quillmark("words", self.sample, "--page", "1", "--json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        listed = json.loads(result.stdout)
+        self.assertEqual((listed["page"], listed["pages"]), (1, 5))
+        self.assertEqual(listed["page_box"], [0, 0, 612, 792])
+        cash = next(w for w in listed["words"] if w["text"] == "1,234.56")
+        x0, y0, x1, y1 = cash["box"]
+        self.assertAlmostEqual(x1, 540, delta=0.5)
+        self.assertLess(y0, 676)
+        self.assertGreater(y1, 676)
+        # A tick clicked at the word's middle lands on it.
+        script = self.script('menu "Tickmark Palette"\npress "F" in "Quillmark Tickmarks"\n'
+                             "click-at %.2f %.2f\nsave\n" % ((x0 + x1) / 2, (y0 + y1) / 2))
+        self.assertEqual(self.quillmark("run", self.sample, script).returncode, 0)
+        text = self.quillmark("words", self.sample, "--page", "1").stdout.splitlines()
+        self.assertTrue(text[0].startswith(self.sample + ": page 1 of 5, "))
+        self.assertTrue(any(line.endswith("  1,234.56") and "click-at" in line for line in text))
+
+    def test_a_page_the_file_does_not_have_is_one_line(self):
+        result = self.quillmark("words", self.sample, "--page", "9")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr,
+                         "quillmark: %s has no page 9 (it has 5 pages)\n" % self.sample)
 
 
 if __name__ == "__main__":

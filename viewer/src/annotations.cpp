@@ -55,7 +55,7 @@ std::string pdfStringToUtf8(std::string_view bytes) {
 
 StoredAnnotations readAnnotations(const std::filesystem::path& pdf, std::string_view markedBy,
                                   std::span<const std::string_view> entries) {
-  engine::Document doc = engine::Document::open(pdf);
+  engine::Document doc = engine::Document::open(pdf, engine::OpenFor::Reading);
   StoredAnnotations found;
   const auto text = [&doc](engine::ObjHandle dict, std::string_view key) {
     const engine::ObjHandle value = doc.dictGet(dict, key);

@@ -75,12 +75,14 @@ void appUnregisterForPageViewAdjustCursor(ASCallback proc) {
 
 bool Host::click(AVPageView view, AVDevCoord x, AVDevCoord y) {
   state_->view(view);
+  if (!isOnPage(view, x, y)) return false;
   return offer<AVPageViewClickProc>(*state_, &State::clickHandlers, view, x, y, kNoModifiers,
                                     kSingleClick);
 }
 
 bool Host::rightClick(AVPageView view, AVDevCoord x, AVDevCoord y) {
   state_->view(view);
+  if (!isOnPage(view, x, y)) return false;
   return offer<AVPageViewClickProc>(*state_, &State::rightClickHandlers, view, x, y, kNoModifiers,
                                     kSingleClick);
 }
@@ -90,6 +92,7 @@ PageCursor Host::cursorAt(AVPageView view, AVDevCoord x, AVDevCoord y) {
   // The host's own arrow first, so that a handler that claims the cursor without setting one
   // does not leave an earlier cursor showing.
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  if (!isOnPage(view, x, y)) return PageCursor::Host;
   if (!offer<AVPageViewCursorProc>(*state_, &State::cursorHandlers, view, x, y)) {
     return PageCursor::Host;
   }

@@ -94,6 +94,13 @@ AVDevPoint Host::pageToDevice(AVPageView view, ASFixedPoint point) const {
   return {toDevice(shown.x * s), toDevice(shown.y * s)};
 }
 
+bool Host::isOnPage(AVPageView view, AVDevCoord x, AVDevCoord y) const {
+  auto& record = state_->view(view);
+  const double s = scale(record);
+  const auto& shown = geometry(record);
+  return x >= 0 && y >= 0 && x <= shown.width * s && y <= shown.height * s;
+}
+
 int Host::redrawCount(AVPageView view) const { return state_->view(view).redraws; }
 
 Host::ShownPage Host::shownPage(AVPageView view) const {

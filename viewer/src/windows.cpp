@@ -29,7 +29,66 @@ std::optional<winsys::ControlKind> kindOf(HWND control) {
   return std::nullopt;
 }
 
+// "&Print Tape" reads "Print Tape", "Initials:" reads "Initials".
+std::string shownName(std::string_view hostText) {
+  std::string name;
+  for (std::size_t i = 0; i < hostText.size(); ++i) {
+    if (hostText[i] == '&' && i + 1 < hostText.size()) ++i;
+    name += hostText[i];
+  }
+  const auto last = name.find_last_not_of(" \t\r\n:");
+  name.erase(last == std::string::npos ? 0 : last + 1);
+  const auto first = name.find_first_not_of(" \t\r\n");
+  name.erase(0, first == std::string::npos ? name.size() : first);
+  return toUtf8(name);
+}
+
+void nameChildren(const std::vector<winsys::ChildSnapshot>& children,
+                  std::vector<NamedControl>& names) {
+  const auto add = [&](std::string name, int id) {
+    if (name.empty()) return;
+    for (const auto& known : names) {
+      if (known.name == name) return;
+    }
+    names.push_back({std::move(name), id});
+  };
+  std::string label;  // the last static text met, for the control after it
+  for (const auto& child : children) {
+    switch (child.kind) {
+      case winsys::ControlKind::Static:
+        label = shownName(child.text);
+        continue;
+      case winsys::ControlKind::Button:
+        add(shownName(child.text), child.id);
+        break;
+      case winsys::ControlKind::Edit:
+      case winsys::ControlKind::ListBox:
+        add(label, child.id);
+        break;
+      case winsys::ControlKind::Window:  // its controls are not the window's own
+        break;
+    }
+    label.clear();
+  }
+}
+
 }  // namespace
+
+std::vector<NamedControl> controlNames(TopLevel window) {
+  std::vector<NamedControl> names;
+  const auto handle = reinterpret_cast<std::uintptr_t>(window.handle);
+  for (const auto& shown : winsys::snapshot()) {
+    if (shown.handle == handle) nameChildren(shown.children, names);
+  }
+  return names;
+}
+
+std::optional<int> controlNamed(TopLevel window, std::string_view name) {
+  for (const auto& control : controlNames(window)) {
+    if (control.name == name) return control.id;
+  }
+  return std::nullopt;
+}
 
 std::optional<TopLevel> find(std::string_view wanted) {
   std::optional<TopLevel> beginning;

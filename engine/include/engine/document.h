@@ -34,13 +34,18 @@ struct PageImage {
   std::string png;
 };
 
+// A file locked by an owner password only opens without asking; marking it also needs its
+// permission to add annotations. Reading needs no permission.
+enum class OpenFor { Marking, Reading };
+
 class Document {
  public:
   static constexpr int kMaxScalePercent = 6400 * 4;
 
   // Throws HostError with a one-line message naming the file when it is missing, unreadable,
-  // not a PDF, damaged beyond repair or encrypted. Nothing is written.
-  static Document open(const std::filesystem::path& path);
+  // not a PDF, damaged beyond repair, needs a password to open or, to be marked, does not
+  // permit adding annotations. Nothing is written. Saving keeps a file's encryption.
+  static Document open(const std::filesystem::path& path, OpenFor purpose = OpenFor::Marking);
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
   ~Document();

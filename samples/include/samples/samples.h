@@ -23,7 +23,7 @@ inline constexpr Box kLetter{0, 0, 612, 792};
 
 // Every page gets the same fonts: /F1 is Helvetica with /WinAnsiEncoding; /F2 is Helvetica
 // whose codes 65, 66 and 67 ("ABC") stand for the Greek alpha, beta and gamma, characters that
-// Windows-1252 cannot hold.
+// Windows-1252 cannot hold, and 68 ("D") for the typeset minus sign U+2212.
 struct PageLayout {
   std::string content;  // the page's content stream
   Box mediaBox = kLetter;

@@ -43,13 +43,17 @@ struct PressToolButton {
   std::string helpText;
   bool operator==(const PressToolButton&) const = default;
 };
+// A window's control by its ID or by the name a user knows it by (a button's text, an edit's
+// label).
+using ControlRef = std::variant<int, std::string>;
+
 struct PressControl {
-  int id;
+  ControlRef id;
   std::string window;
   bool operator==(const PressControl&) const = default;
 };
 struct TypeText {
-  int id;
+  ControlRef id;
   std::string text;
   std::string window;
   bool operator==(const TypeText&) const = default;
@@ -79,6 +83,11 @@ struct PrintWindows {
   bool operator==(const PrintWindows&) const = default;
 };
 
+// The names a window's controls can be pressed by, with their IDs.
+struct PrintControls {
+  std::string window;
+  bool operator==(const PrintControls&) const = default;
+};
 struct ExpectAlert {
   std::string text;
   bool operator==(const ExpectAlert&) const = default;
@@ -87,13 +96,13 @@ struct ExpectNoAlert {
   bool operator==(const ExpectNoAlert&) const = default;
 };
 struct ExpectText {
-  int id;
+  ControlRef id;
   std::string text;
   std::string window;
   bool operator==(const ExpectText&) const = default;
 };
 struct ExpectChecked {
-  int id;
+  ControlRef id;
   bool checked;
   std::string window;
   bool operator==(const ExpectChecked&) const = default;
@@ -116,8 +125,8 @@ struct ExpectMenuItem {
 using Action =
     std::variant<ShowPage, SetZoom, Click, ClickAt, Drag, ChooseMenuItem, PressToolButton,
                  PressControl, TypeText, PressKey, CloseWindow, AnswerConfirm, AnswerSaveAs, Save,
-                 PrintWindows, ExpectAlert, ExpectNoAlert, ExpectText, ExpectChecked, ExpectWindow,
-                 ExpectCursor, ExpectMenuItem>;
+                 PrintWindows, PrintControls, ExpectAlert, ExpectNoAlert, ExpectText, ExpectChecked,
+                 ExpectWindow, ExpectCursor, ExpectMenuItem>;
 
 struct Command {
   int line;  // from 1
@@ -138,5 +147,9 @@ struct Script {
 
 // Texts in the script are UTF-8.
 Script parse(std::string_view source);
+
+// Whether `source` can be a script at all: UTF-8 text without NUL or other control bytes than
+// tab, line feed, carriage return and form feed.
+bool isText(std::string_view source);
 
 }  // namespace script

@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"garbage", samples::writeUnrepairable, "damaged"},
         BadFile{"password", [](const auto& p) { samples::writeEncrypted(p, "secret"); },
                 "encrypted"},
-        BadFile{"no-password", [](const auto& p) { samples::writeEncrypted(p, ""); }, "encrypted"}),
+        // Opens without a password, but its owner permits nothing: not even adding annotations.
+        BadFile{"no-password", [](const auto& p) { samples::writeEncrypted(p, ""); },
+                "withholds the permission to add annotations"}),
     [](const auto& instance) {
       std::string name = instance.param.name;
       std::replace(name.begin(), name.end(), '-', '_');

@@ -65,17 +65,20 @@ TEST_F(WordsTest, LedgerRowsGiveAccountsAndFiguresInReadingOrder) {
 }
 
 TEST_F(WordsTest, TextIsWindows1252WithQuestionMarksForTheRest) {
-  Document doc = open({{samples::textAt(72, 700, 12,
-                                        "Caf\xE9 \x80"
-                                        "5 \x93quoted\x94 \x97") +
-                        samples::textAt(72, 650, 12, "ABC", "F2") +
-                        samples::textAt(72, 600, 12, "x" + std::string(99, 'y'))}});
+  Document doc =
+      open({{samples::textAt(72, 700, 12,
+                             "Caf\xE9 \x80"
+                             "5 \x93quoted\x94 \x97") +
+             samples::textAt(72, 650, 12, "ABC", "F2") +
+             samples::textAt(72, 600, 12, "x" + std::string(99, 'y')) +
+             samples::textAt(72, 550, 12, "D", "F2") + samples::textAt(79, 550, 12, "12")}});
   const auto texts = textsOf(doc.words(0));
-  EXPECT_EQ(texts, (std::vector<std::string>{"Caf\xE9",
-                                             "\x80"
-                                             "5",
-                                             "\x93quoted\x94", "\x97", "???",
-                                             "x" + std::string(78, 'y')}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Caf\xE9",
+                                      "\x80"
+                                      "5",
+                                      "\x93quoted\x94", "\x97", "???", "x" + std::string(78, 'y'),
+                                      "-12"}));  // the typeset minus U+2212
 }
 
 struct TurnedText {

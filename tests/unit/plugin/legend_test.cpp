@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,7 +79,7 @@ class LegendTest : public PlugInTest {
       EXPECT_EQ(annot.at("WPKind"), "/Legend");
       EXPECT_EQ(annot.at("Zentrel"), true);
       EXPECT_TRUE(std::regex_match(annot.at("NM").get<std::string>(),
-                                   std::regex("WP_Legend_[0-9]+_[0-9]+")));
+                                   std::regex("WP_Legend_[0-9]+_[0-9]+(_[0-9]+)?")));
       if (line.code.empty()) {
         EXPECT_FALSE(annot.contains("WPCode"));
       } else {
@@ -149,6 +151,78 @@ TEST_F(LegendTest, ALongLegendIsRaisedJustEnoughToStayOnThePage) {
     ExpectLines(Added(SaveAndDump(), kSample.cropped, 0), lines);
     EXPECT_NEAR(lines.back().rect[1], c.entries <= 11 ? y - 12 * c.entries : kBottom + 8, 1e-9);
   }
+}
+
+// Pages too short for the block in one column: every line stays inside the box, the heading at
+// the top, the entries running on in columns to its right; no two lines overlap.
+TEST_F(LegendTest, OnAShortPageTheBlockContinuesInFurtherColumnsInsideTheBox) {
+  struct Case {
+    samples::Box box;
+    int entries;
+    std::vector<double> columnLefts;  // in order of the entries
+    double columnWidth;
+  };
+  const Case cases[] = {
+      // 30 entries a column under a heading at the top; two columns of 240 would leave the page.
+      {{0, 0, 300, 400}, 34, {8, 150}, 142},
+      // Wide enough for full columns from the usual inset.
+      {{0, 0, 612, 200}, 20, {36, 276}, 240},
+      // A box away from the origin, four narrow columns.
+      {{100, 50, 500, 150}, 20, {108, 204, 300, 396}, 96},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.entries) + " entries");
+    Restart();
+    OpenSampleAndLoad();
+    const auto path = dir_ / "short.pdf";
+    const samples::PageLayout page{.content = samples::textAt(20, 20, 10, "Short page"),
+                                   .mediaBox = c.box};
+    samples::writePdf(path, std::span(&page, 1));
+    doc_ = host_->openDocument(path);
+    for (int i = 0; i < c.entries; ++i) {
+      RecordUsedMark(("K" + std::to_string(i)).c_str(), "Meaning");
+    }
+    PrintTickmarkLegend();
+    ASSERT_EQ(host_->alerts(), std::vector<std::string>{kPrinted});
+    host_->save(doc_);
+    const json annots = Annots(DumpAnnots(path), 0);
+    ASSERT_EQ(annots.size(), static_cast<std::size_t>(c.entries) + 1);
+    std::vector<std::vector<double>> rects;
+    for (const json& annot : annots) rects.push_back(annot.at("Rect").get<std::vector<double>>());
+    for (const auto& rect : rects) {
+      EXPECT_GE(rect[0], c.box.x0);
+      EXPECT_GE(rect[1], c.box.y0);
+      EXPECT_LE(rect[2], c.box.x1);
+      EXPECT_LE(rect[3], c.box.y1);
+    }
+    EXPECT_EQ(rects[0][3], c.box.y1 - 8);  // the heading's top
+    std::set<double> lefts;
+    for (std::size_t i = 1; i < rects.size(); ++i) {
+      lefts.insert(rects[i][0]);
+      EXPECT_NEAR(rects[i][2] - rects[i][0], c.columnWidth, 1e-3);
+      for (std::size_t k = 0; k < i; ++k) {
+        const bool apart = rects[i][0] >= rects[k][2] || rects[k][0] >= rects[i][2] ||
+                           rects[i][1] >= rects[k][3] || rects[k][1] >= rects[i][3];
+        EXPECT_TRUE(apart) << "line " << i << " overlaps line " << k;
+      }
+    }
+    EXPECT_EQ(std::vector<double>(lefts.begin(), lefts.end()), c.columnLefts);
+    EXPECT_EQ(annots.at(1).at("Contents"), "K0    Meaning");
+    const json& form = annots.at(1).at("AP").at("N");
+    EXPECT_EQ(form.at("dict").at("BBox"), json::array({0, 0, c.columnWidth, 12}));
+  }
+}
+
+// Every line of one legend is written within a millisecond or two; each still gets its own name.
+TEST_F(LegendTest, EveryLineOfALongLegendHasANameOfItsOwn) {
+  for (int i = 0; i < 20; ++i) RecordUsedMark(("K" + std::to_string(i)).c_str(), "Meaning");
+  PrintTickmarkLegend();
+  PrintTickmarkLegend();
+  const json annots = Annots(SaveAndDump(), kSample.ledger);
+  ASSERT_EQ(annots.size(), 42u);
+  std::set<std::string> names;
+  for (const json& annot : annots) names.insert(annot.at("NM").get<std::string>());
+  EXPECT_EQ(names.size(), annots.size());
 }
 
 TEST_F(LegendTest, PrintedTwiceTheSecondBlockLiesOverTheFirstAndTheListStays) {

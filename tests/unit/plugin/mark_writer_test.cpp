@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/host_tables.h"
 #include "plugin_fixture.h"
@@ -66,8 +68,8 @@ TEST_F(MarkWriterTest, AnAbsentOrEmptyCodeWritesNoCodeKey) {
     EXPECT_EQ(annot.at("DA"), "0.110 0.140 0.190 rg /Helv 7 Tf");
     EXPECT_EQ(annot.at("Subj"), "Review note");
     EXPECT_EQ(annot.at("WPKind"), "/Note");
-    EXPECT_TRUE(
-        std::regex_match(annot.at("NM").get<std::string>(), std::regex("WP_Note_[0-9]+_[0-9]+")));
+    EXPECT_TRUE(std::regex_match(annot.at("NM").get<std::string>(),
+                                 std::regex("WP_Note_[0-9]+_[0-9]+(_[0-9]+)?")));
     EXPECT_EQ(annot.at("Zentrel"), true);
     EXPECT_EQ(annot.at("T"), "Quillmark");
     EXPECT_EQ(annot.at("_raw").at("Contents"), "Agreed to the bank letter");
@@ -125,7 +127,8 @@ TEST(MakeMarkName, NamesTheKindTheMillisecondAndTheThread) {
   const std::uint32_t after = NowMilliseconds();
 
   std::cmatch parts;
-  ASSERT_TRUE(std::regex_match(name, parts, std::regex("WP_Tickmark_([0-9]+)_([0-9]+)"))) << name;
+  ASSERT_TRUE(std::regex_match(name, parts, std::regex("WP_Tickmark_([0-9]+)_([0-9]+)(_[0-9]+)?")))
+      << name;
   const auto milliseconds = static_cast<std::uint32_t>(std::stoul(parts[1].str()));
   EXPECT_LE(milliseconds - before, after - before);
   EXPECT_EQ(std::stoul(parts[2].str()), static_cast<unsigned long>(gettid()));
@@ -135,18 +138,34 @@ TEST(MakeMarkName, NamesTheKindTheMillisecondAndTheThread) {
   EXPECT_STRNE(name, other);
 }
 
-TEST(MakeMarkName, TwoNamesInOneMillisecondAreEqual) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    char first[kMarkNameSize];
-    char second[kMarkNameSize];
-    const std::uint32_t before = NowMilliseconds();
-    MakeMarkName("Stamp", first);
-    MakeMarkName("Stamp", second);
-    if (NowMilliseconds() != before) continue;
-    EXPECT_STREQ(first, second);
-    return;
+TEST(MakeMarkName, NamesInOneMillisecondAfterTheFirstCarryACounter) {
+  // A fresh millisecond, so that no name made before this test counts; then the names are made
+  // as fast as the machine goes and only read afterwards.
+  for (const std::uint32_t start = NowMilliseconds(); NowMilliseconds() == start;) {
   }
-  GTEST_SKIP() << "no two names fell into one millisecond";
+  std::vector<std::string> made;
+  for (int i = 0; i < 1000; ++i) {
+    char name[kMarkNameSize];
+    MakeMarkName("Stamp", name);
+    made.emplace_back(name);
+  }
+
+  std::set<std::string> names;
+  std::map<std::string, int> perMillisecond;
+  int counted = 0;
+  for (const std::string& made_name : made) {
+    const char* name = made_name.c_str();
+    std::cmatch parts;
+    ASSERT_TRUE(std::regex_match(name, parts, std::regex("(WP_Stamp_[0-9]+_[0-9]+)(_([0-9]+))?")))
+        << name;
+    const int seen = perMillisecond[parts[1].str()]++;
+    // A millisecond's first name keeps the plain form; the n-th after it ends in _n.
+    EXPECT_EQ(parts[3].str(), seen == 0 ? "" : std::to_string(seen)) << name;
+    if (seen > 0) ++counted;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), made.size());
+  EXPECT_GT(counted, 0) << "a thousand names, each in a millisecond of its own";
 }
 
 TEST(MakeMarkName, IsCutToSeventyNineCharacters) {
@@ -155,6 +174,16 @@ TEST(MakeMarkName, IsCutToSeventyNineCharacters) {
   MakeMarkName(kind.c_str(), name);
   EXPECT_EQ(std::strlen(name), 79u);
   EXPECT_EQ(std::string(name), "WP_" + std::string(76, 'K'));
+  // The same kind again within the millisecond: the counter stands whole at the end.
+  char next[kMarkNameSize];
+  for (int i = 0; i < 1000; ++i) {
+    MakeMarkName(kind.c_str(), next);
+    if (std::strcmp(next, name) == 0) continue;
+    break;
+  }
+  EXPECT_EQ(std::strlen(next), 79u);
+  EXPECT_TRUE(std::regex_match(next, std::regex("WP_K+(_[0-9]+)?"))) << next;
+  EXPECT_STRNE(next, name);
 }
 
 }  // namespace

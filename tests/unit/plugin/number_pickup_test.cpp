@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "fault_injection.h"
 #include "fault_sweep.h"
 #include "plugin_fixture.h"
+#include "samples/samples.h"
 #include "tools/tool_state.h"
 #include "winsys/input.h"
 
@@ -57,6 +59,10 @@ const std::vector<WordCase> kWords = {
     {".", std::nullopt},
     {"", std::nullopt},
     {"\xa3\xe9", std::nullopt},
+    {"\x96"
+     "45",
+     "-45"},  // an en dash set as a minus
+    {"12\x96", "-12"},
 };
 
 // The host's word finder, answering every word with the text under test.
@@ -79,14 +85,14 @@ class NumberPickUpTest : public PlugInTest {
     Prepare();
   }
 
-  // The calculator open with "Click numbers" on, the cropped page shown.
-  void Prepare() {
+  // The calculator open with "Click numbers" on, the cropped page (or `pageNum`) shown.
+  void Prepare(int pageNum = kSample.cropped) {
     OpenCalculator();
     window_ = CalculatorWindow();
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(winsys::click(GetDlgItem(window_, 1054)));
     ASSERT_TRUE(calculatorState.clickNumbers);
-    host_->showPage(View(), kSample.cropped);
+    host_->showPage(View(), pageNum);
   }
 
   // A click on the page point (h, v).
@@ -203,6 +209,131 @@ TEST_F(PickedWordTest, ANumberTooLongForTheEntryIsNotPickedUp) {
   EXPECT_FALSE(ClickBalance());
   EXPECT_EQ(Display(), fits);
   EXPECT_EQ(calculatorState.entry, fits);
+}
+
+TEST(FindPickedWords, JoinsOnlyTheNeighboursThatMakeOneFigure) {
+  using W = std::vector<std::string_view>;
+  struct Case {
+    W words;
+    int hit;
+    PickedWords picked;
+  };
+  const Case cases[] = {
+      {{"Rebates", "45", "cr"}, 1, {1, 2}},
+      {{"Rebates", "45", "cr"}, 2, {1, 2}},  // the CR word itself was clicked
+      {{"VAT", "1,904.37", "DR"}, 1, {1, 2}},
+      {{"(", "1,234.56", ")"}, 0, {0, 2}},
+      {{"(", "1,234.56", ")"}, 2, {0, 2}},
+      {{"Cash", "-", "45"}, 1, {1, 2}},
+      {{"\x96", "45"}, 1, {0, 1}},
+      {{"(", "$", "1,200"}, 2, {0, 2}},
+      {{"1", "234.56"}, 0, {0, 1}},
+      {{"1", "234.56"}, 1, {0, 1}},
+      {{"12", "345", "678.90)"}, 1, {0, 2}},
+      {{"(12", "345", "678)", "CR"}, 2, {0, 3}},
+      {{"2019", "345.00"}, 1, {1, 1}},  // a four-digit year is no digit group
+      {{"1.5", "234"}, 1, {1, 1}},      // a decimal part ends a figure
+      {{"12", "34"}, 0, {0, 0}},        // a group has three digits
+      {{"1", "234", "5678"}, 0, {0, 1}},
+      {{"Total", "45"}, 0, {0, 0}},  // a word that is no sign stays apart
+      {{"Total", "cr"}, 1, {1, 1}},
+      {{"-", "Total"}, 0, {0, 0}},
+      {{"45", "cr"}, 5, {5, 5}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (auto word : c.words) shown += std::string(word) + "|";
+    EXPECT_EQ(FindPickedWords(c.words, c.hit), c.picked) << shown << " hit " << c.hit;
+  }
+}
+
+// A page of real lines: figures set with a credit word, a sign or a parenthesis standing apart,
+// a blank or a no-break space between the groups, a typeset minus or an en dash.
+class PickUpOnALineTest : public NumberPickUpTest {
+ protected:
+  struct Line {
+    std::string label;
+    std::string figure;  // F1 text after the label; a leading "D" is drawn as the F2 minus
+    double y;
+  };
+  static inline const std::vector<Line> kLines = {
+      {"Supplier rebates", "45 cr", 700},
+      {"VAT control", "1,904.37 CR", 680},
+      {"Deferred income",
+       "12,345.67\xA0"
+       "CR",
+       660},
+      {"Stock", "1 234.56", 640},
+      {"Provision", "( 1,234.56 )", 620},
+      {"Typeset", "D2,500.00", 600},
+      {"Dashed", "\x96 250.00", 580},
+      {"Year 2019", "345.00", 560},
+      {"Plain", "45", 540},
+  };
+  static constexpr double kFigureLeft = 300;
+
+  void SetUp() override {
+    PlugInTest::SetUp();
+    OpenSampleAndLoad();
+    std::string content;
+    for (const Line& line : kLines) {
+      content += samples::textAt(72, line.y, 10, line.label);
+      std::string figure = line.figure;
+      double x = kFigureLeft;
+      if (figure.starts_with("D")) {
+        content += samples::textAt(x, line.y, 10, "D", "F2");
+        x += 5.84;  // Helvetica's minus at 10 points
+        figure.erase(0, 1);
+      }
+      content += samples::textAt(x, line.y, 10, figure);
+    }
+    const auto path = dir_ / "lines.pdf";
+    const samples::PageLayout page{.content = content};
+    samples::writePdf(path, std::span(&page, 1));
+    doc_ = host_->openDocument(path);
+    Prepare(0);
+  }
+
+  // A click in the middle of the `index`-th blank-separated part of a line's figure.
+  bool ClickPart(const Line& line, std::size_t index) {
+    std::vector<std::pair<std::size_t, std::size_t>> parts;  // start, length
+    const std::string& text = line.figure;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find(' ', at), text.find('\xA0', at));
+      const std::size_t stop = end == std::string::npos ? text.size() : end;
+      if (stop > at) parts.push_back({at, stop - at});
+      at = stop + 1;
+    }
+    // Measured as ASCII: the no-break space is as wide as a blank; the en dash, taken as a
+    // hyphen, comes out a little narrow, which a click in its middle does not notice.
+    std::string ascii = text;
+    std::replace(ascii.begin(), ascii.end(), '\xA0', ' ');
+    std::replace(ascii.begin(), ascii.end(), '\x96', '-');
+    const auto [start, length] = parts.at(index);
+    const double left = kFigureLeft + samples::textWidth(ascii.substr(0, start), 10);
+    const double width = samples::textWidth(ascii.substr(start, length), 10);
+    return ClickAt(left + width / 2, line.y + 3);
+  }
+};
+
+TEST_F(PickUpOnALineTest, AFigureIsReadWithTheSignsAndGroupsStandingApartFromIt) {
+  struct Case {
+    std::size_t line;
+    std::size_t part;
+    std::string entry;
+  };
+  const Case cases[] = {
+      {0, 0, "-45"},       {0, 1, "-45"},       {1, 0, "-1904.37"}, {1, 1, "-1904.37"},
+      {2, 0, "-12345.67"}, {2, 1, "-12345.67"}, {3, 0, "1234.56"},  {3, 1, "1234.56"},
+      {4, 1, "-1234.56"},  {4, 2, "-1234.56"},  {5, 0, "-2500"},    {6, 1, "-250"},
+      {6, 0, "-250"},      {7, 0, "345"},       {8, 0, "45"},
+  };
+  for (const Case& c : cases) {
+    const Line& line = kLines[c.line];
+    SCOPED_TRACE(line.label + " part " + std::to_string(c.part));
+    EXPECT_TRUE(ClickPart(line, c.part));
+    EXPECT_EQ(std::string(calculatorState.entry), c.entry);
+  }
 }
 
 // Every word of the page lies in one box, from (100, 200) to (120, 210), and reads as the

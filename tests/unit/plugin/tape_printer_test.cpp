@@ -87,8 +87,8 @@ TEST_F(TapePrinterTest, ThreeLinesPrintOneFramedLightBlueBox) {
   EXPECT_EQ(annot.at("WPKind"), "/Tape");
   EXPECT_EQ(annot.at("Zentrel"), true);
   EXPECT_FALSE(annot.contains("WPCode"));
-  EXPECT_TRUE(
-      std::regex_match(annot.at("NM").get<std::string>(), std::regex("WP_Tape_[0-9]+_[0-9]+")));
+  EXPECT_TRUE(std::regex_match(annot.at("NM").get<std::string>(),
+                               std::regex("WP_Tape_[0-9]+_[0-9]+(_[0-9]+)?")));
   EXPECT_EQ(annot.at("BS"), (json{{"W", 0}, {"S", "/S"}}));
   ExpectNear(annot.at("C"), {0.69, 0.886, 0.961}, 1e-4);
   ExpectNear(annot.at("IC"), {0.69, 0.886, 0.961}, 1e-4);

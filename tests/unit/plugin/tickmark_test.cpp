@@ -81,7 +81,7 @@ class TickmarkTest : public PlugInTest {
     EXPECT_EQ(annot.at("Subj"), tick.meaning);
     EXPECT_EQ(annot.at("WPMeaning"), tick.meaning);
     EXPECT_TRUE(std::regex_match(annot.at("NM").get<std::string>(),
-                                 std::regex("WP_Tickmark_[0-9]+_[0-9]+")))
+                                 std::regex("WP_Tickmark_[0-9]+_[0-9]+(_[0-9]+)?")))
         << annot.at("NM");
     EXPECT_EQ(annot.at("Zentrel"), true);
     EXPECT_EQ(annot.at("WPKind"), "/Tickmark");
@@ -312,6 +312,25 @@ TEST_F(TickmarkTest, ATickBeyondAFullListIsPlacedButNotListed) {
   EXPECT_EQ(usedMarkList.count, kUsedMarkCapacity);
   EXPECT_STREQ(usedMarkList.entries[kUsedMarkCapacity - 1].code, "X47");
   EXPECT_TRUE(host_->alerts().empty());
+}
+
+// Readers that exchange comments by name merge marks that share one.
+TEST_F(TickmarkTest, AThousandFastTicksHaveNamesOfTheirOwnOnEveryPage) {
+  for (int pageNum : {kSample.ledger, kSample.rotated, kSample.cropped}) {
+    host_->showPage(View(), pageNum);
+    for (int i = 0; i < 1000 / 3 + 1; ++i) {
+      ClickAt(static_cast<AVDevCoord>(20 + 10 * (i % 40)),
+              static_cast<AVDevCoord>(20 + 20 * (i / 40)));
+    }
+  }
+  const json dump = SaveAndDump();
+  for (int pageNum : {kSample.ledger, kSample.rotated, kSample.cropped}) {
+    const json& annots = Annots(dump, pageNum);
+    ASSERT_EQ(annots.size(), 1000u / 3 + 1);
+    std::set<std::string> names;
+    for (const json& annot : annots) names.insert(annot.at("NM").get<std::string>());
+    EXPECT_EQ(names.size(), annots.size()) << "page " << pageNum;
+  }
 }
 
 TEST_F(TickmarkTest, LoadingAgainStartsFromTheInitialSettings) {

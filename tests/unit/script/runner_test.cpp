@@ -117,7 +117,7 @@ TEST_F(RunnerTest, PageGesturesReachTheHandlersAtTheirDevicePoints) {
       run("zoom 200\n"
           "page 1\n"
           "click 10 20\n"
-          "right-click -5 7\n"
+          "right-click 5 7\n"
           "click-at 546 676\n"))
       << err();
   const AVDevPoint figure =
@@ -126,10 +126,36 @@ TEST_F(RunnerTest, PageGesturesReachTheHandlersAtTheirDevicePoints) {
   EXPECT_EQ((std::vector<int>{gestures[0].right, gestures[0].x, gestures[0].y}),
             (std::vector<int>{false, 10, 20}));
   EXPECT_EQ((std::vector<int>{gestures[1].right, gestures[1].x, gestures[1].y}),
-            (std::vector<int>{true, -5, 7}));
+            (std::vector<int>{true, 5, 7}));
   EXPECT_EQ((std::vector<int>{gestures[2].x, gestures[2].y}),
             (std::vector<int>{figure.x, figure.y}));
   EXPECT_EQ(host_.zoom(view()), 200);
+}
+
+// Page 1 of the workpaper is a letter page, 612 x 792 points; page 4 is cropped to 504 x 648.
+TEST_F(RunnerTest, APressOffTheShownPageIsAGestureThatCannotBeMade) {
+  struct Case {
+    std::string script;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"click 613 10\n", "session.qms:1: the point 613, 10 is off the shown page\n"},
+      {"right-click 10 -1\n", "session.qms:1: the point 10, -1 is off the shown page\n"},
+      {"click-at 612.5 100\n", "session.qms:1: the page point 612.5, 100 is off the shown page\n"},
+      {"page 4\nclick-at 20 100\n",
+       "session.qms:2: the page point 20, 100 is off the shown page\n"},
+      {"zoom 50\nclick 307 10\n", "session.qms:2: the point 307, 10 is off the shown page\n"},
+      {"drag 700 10 20 20\n", "session.qms:1: the point 700, 10 is off the shown page\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(run(c.script)) << c.script;
+    EXPECT_EQ(err(), c.error);
+    EXPECT_TRUE(gestures.empty()) << c.script;
+  }
+  EXPECT_TRUE(
+      run("page 1\nzoom 100\nclick 612 792\nzoom 50\nclick 306 396\npage 4\nclick-at 36 72\n"))
+      << err();
+  EXPECT_EQ(gestures.size(), 3u);
 }
 
 TEST_F(RunnerTest, ClickAtFollowsThePageShownAndItsRotation) {

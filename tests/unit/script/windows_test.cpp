@@ -166,5 +166,37 @@ TEST_F(WindowCommandsTest, PrintWindowsWritesTheSnapshotAsOneLineOfJson) {
   EXPECT_NE(line.find("\"Ready — go\""), std::string::npos);
 }
 
+// A newcomer names a button by its text and an edit by the label in front of it.
+TEST_F(WindowCommandsTest, ControlsAreNamedByTheirTextOrTheLabelInFrontOfThem) {
+  HWND window = CreateWindowEx(0, "ScriptTestPalette", "Labelled", WS_CAPTION | WS_VISIBLE, 10, 10,
+                               300, 200, nullptr, nullptr, nullptr, nullptr);
+  control(window, "STATIC", 10, 0, "&Initials:");
+  control(window, "EDIT", 11, ES_UPPERCASE, "");
+  control(window, "BUTTON", 12, BS_PUSHBUTTON, "&Print Tape");
+  control(window, "BUTTON", 13, BS_AUTOCHECKBOX, "Caf\xE9");
+  control(window, "EDIT", 14, 0, "");  // no label in front of it: no name
+  ASSERT_TRUE(
+      run("type \"Initials\" \"jd\" in \"Labelled\"\n"
+          "expect text \"Initials\" \"JD\" in \"Labelled\"\n"
+          "press \"Print Tape\" in \"Labelled\"\n"
+          "press \"Café\" in \"Labelled\"\n"
+          "expect checked \"Café\" in \"Labelled\"\n"))
+      << err();
+  std::erase(commands, 11);  // the edit telling of its change
+  EXPECT_EQ(commands, (std::vector<int>{12, 13}));
+  EXPECT_EQ(textOf(window, 11), "JD");
+
+  ASSERT_TRUE(run("print-controls \"Labelled\"\n")) << err();
+  // After the alerts the pressed buttons raised, which every run's transcript repeats.
+  EXPECT_TRUE(out().ends_with(
+      "\ncontrols: \"Labelled\": \"Initials\" 11, \"Print Tape\" 12, \"Café\" 13\n"))
+      << out();
+
+  EXPECT_FALSE(run("press \"Print\" in \"Labelled\"\n"));
+  EXPECT_EQ(err(),
+            "session.qms:1: \"Labelled\" has no control named \"Print\"; its controls are "
+            "\"Initials\", \"Print Tape\", \"Café\"\n");
+}
+
 }  // namespace
 }  // namespace script

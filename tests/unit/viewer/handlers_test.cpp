@@ -162,5 +162,38 @@ TEST_F(HandlersTest, RegisteringAHandlerAgainKeepsItsPlaceAndTakesTheNewData) {
   EXPECT_EQ(namesOffered(), std::vector<std::string>{"new"});
 }
 
+// The shown page of a 300 x 400 page turned by 90 is 400 wide and 300 high; at zoom 200 twice that.
+TEST_F(HandlersTest, APressOffTheShownPageReachesNoHandler) {
+  const auto path = testing::scratchDir() / "turned.pdf";
+  testing::PageLayout page;
+  page.mediaBox = {0, 0, 300, 400};
+  page.rotate = 90;
+  testing::writePdf(path, {page});
+  const AVPageView view = host_.pageView(host_.openDocument(path));
+  host_.setZoom(view, 200);
+  std::vector<Behaviour> left = {{"left", true}};
+  std::vector<Behaviour> right = {{"right", true}};
+  std::vector<Behaviour> cursor = {{"cursor", true, IDC_CROSS}};
+  registerClicks(left);
+  registerClicks(right, true);
+  av.AVAppRegisterForPageViewAdjustCursor(callbackFor(onCursor), &cursor[0]);
+  struct Case {
+    AVDevCoord x, y;
+    bool onPage;
+  };
+  const Case cases[] = {
+      {0, 0, true},     {800, 600, true}, {400, 300, true}, {-1, 10, false},
+      {801, 10, false}, {10, 601, false}, {10, -1, false},  {601, 700, false},
+  };
+  for (const Case& c : cases) {
+    offered.clear();
+    EXPECT_EQ(host_.isOnPage(view, c.x, c.y), c.onPage) << c.x << "," << c.y;
+    EXPECT_EQ(host_.click(view, c.x, c.y), c.onPage) << c.x << "," << c.y;
+    EXPECT_EQ(host_.rightClick(view, c.x, c.y), c.onPage) << c.x << "," << c.y;
+    EXPECT_EQ(host_.cursorAt(view, c.x, c.y), c.onPage ? PageCursor::Cross : PageCursor::Host);
+    EXPECT_EQ(offered.size(), c.onPage ? 3u : 0u) << c.x << "," << c.y;
+  }
+}
+
 }  // namespace
 }  // namespace viewer

@@ -87,6 +87,9 @@ class Host {
   int zoom(AVPageView view) const;
   ASFixedPoint deviceToPage(AVPageView view, AVDevCoord x, AVDevCoord y) const;
   AVDevPoint pageToDevice(AVPageView view, ASFixedPoint point) const;
+  // Whether the device point lies on the shown page (its edges included) rather than in the grey
+  // around it.
+  bool isOnPage(AVPageView view, AVDevCoord x, AVDevCoord y) const;
   int redrawCount(AVPageView view) const;
   // The shown page at the view's zoom, in device pixels, and the rotation the document gives it.
   struct ShownPage {
@@ -102,7 +105,8 @@ class Host {
   const std::vector<std::string>& warnings() const;
 
   // --- a user's gestures on a page view ----------------------------------------------------
-  // Offers the click to the registered handlers; true when one took it.
+  // Offers the click to the registered handlers; true when one took it. A click off the shown
+  // page is no click on the page: no handler sees it.
   bool click(AVPageView view, AVDevCoord x, AVDevCoord y);
   bool rightClick(AVPageView view, AVDevCoord x, AVDevCoord y);
   // The cursor shown with the pointer at (x, y).

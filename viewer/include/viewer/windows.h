@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sdk/winsys.h"
 
@@ -42,6 +43,17 @@ Outcome pressKey(TopLevel window, int virtualKey, bool shift);
 Outcome clickCloseBox(TopLevel window);
 // Drags the window by its caption so that its frame's top-left corner lands at (left, top).
 Outcome move(TopLevel window, int left, int top);
+
+// The names a user knows a window's controls by: a button by its text, an edit or a list box by
+// the label standing in front of it (the static text before it), without "&" and a closing
+// ":". In the window's order; a name given twice keeps its first control.
+struct NamedControl {
+  std::string name;
+  int id;
+};
+std::vector<NamedControl> controlNames(TopLevel window);
+// The ID of the control of that name (compared as controlNames gives them), if there is one.
+std::optional<int> controlNamed(TopLevel window, std::string_view name);
 
 // None when the window has no control with that ID.
 std::optional<std::string> controlText(TopLevel window, int id);

@@ -1,0 +1,66 @@
+// `quillmark words`: the words of a page with their boxes in page space, so that a user can
+// write click-at lines for their own PDF.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "commands.h"
+#include "sdk/host_error.h"
+#include "viewer/words_report.h"
+
+namespace cli {
+namespace {
+
+std::string formatPoint(double x, double y) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f %.2f", x, y);
+  return buffer;
+}
+
+void printJson(const std::filesystem::path& pdf, const viewer::PageWords& page, std::ostream& out) {
+  nlohmann::ordered_json words = nlohmann::ordered_json::array();
+  for (const auto& word : page.words) {
+    words.push_back({{"text", word.text}, {"box", word.box}});
+  }
+  const nlohmann::ordered_json doc = {{"file", pdf.string()},
+                                      {"page", page.page},
+                                      {"pages", page.pageCount},
+                                      {"page_box", page.pageBox},
+                                      {"words", words}};
+  out << doc.dump(2) << '\n';
+}
+
+// One word a line: its box's left and bottom, right and top, then the middle a click-at takes.
+void printText(const std::filesystem::path& pdf, const viewer::PageWords& page, std::ostream& out) {
+  const auto& b = page.pageBox;
+  out << pdf.string() << ": page " << page.page << " of " << page.pageCount << ", "
+      << page.words.size() << (page.words.size() == 1 ? " word" : " words") << ", page box "
+      << formatPoint(b[0], b[1]) << ' ' << formatPoint(b[2], b[3]) << '\n';
+  for (const auto& word : page.words) {
+    const auto& w = word.box;
+    out << "  " << formatPoint(w[0], w[1]) << ' ' << formatPoint(w[2], w[3]) << "  click-at "
+        << formatPoint((w[0] + w[2]) / 2, (w[1] + w[3]) / 2) << "  " << word.text << '\n';
+  }
+}
+
+}  // namespace
+
+int runWords(const std::filesystem::path& pdf, int page, bool json, std::ostream& out,
+             std::ostream& err) {
+  viewer::PageWords words;
+  try {
+    words = viewer::readWords(pdf, page);
+  } catch (const HostError& e) {
+    err << "quillmark: " << e.what() << '\n';
+    return 2;
+  }
+  if (json) {
+    printJson(pdf, words, out);
+  } else {
+    printText(pdf, words, out);
+  }
+  return 0;
+}
+
+}  // namespace cli
