@@ -170,10 +170,13 @@ TEST(MakeMarkName, NamesInOneMillisecondAfterTheFirstCarryACounter) {
 
 TEST(MakeMarkName, IsCutToSeventyNineCharacters) {
   const std::string kind(100, 'K');
-  char name[kMarkNameSize];
-  MakeMarkName(kind.c_str(), name);
+  // Names made by earlier tests in this millisecond count too: the plain form comes with the
+  // first name of the next one.
+  const std::string plain = "WP_" + std::string(76, 'K');
+  char name[kMarkNameSize] = "";
+  for (int i = 0; i < 1'000'000 && name != plain; ++i) MakeMarkName(kind.c_str(), name);
   EXPECT_EQ(std::strlen(name), 79u);
-  EXPECT_EQ(std::string(name), "WP_" + std::string(76, 'K'));
+  EXPECT_EQ(std::string(name), plain);
   // The same kind again within the millisecond: the counter stands whole at the end.
   char next[kMarkNameSize];
   for (int i = 0; i < 1000; ++i) {
