@@ -11,9 +11,6 @@
 namespace viewer {
 namespace {
 
-constexpr int kMinZoom = 1;
-constexpr int kMaxZoom = 6400;
-
 const engine::PageGeometry& geometry(AVPageViewRec& view) {
   if (!view.geometry) view.geometry = view.document->document.pageGeometry(view.page);
   return *view.geometry;

@@ -63,8 +63,11 @@ class Host {
   std::filesystem::path documentPath(AVDoc doc) const;
   AVPageView pageView(AVDoc doc) const;
   void showPage(AVPageView view, int pageNum);  // 0-based
-  void setZoom(AVPageView view, int percent);   // 100: one device pixel per point
-  int currentPage(AVPageView view) const;       // 0-based
+  static constexpr int kMinZoom = 1;
+  static constexpr int kMaxZoom = 6400;
+  // 100: one device pixel per point. HostError outside kMinZoom..kMaxZoom.
+  void setZoom(AVPageView view, int percent);
+  int currentPage(AVPageView view) const;  // 0-based
   int zoom(AVPageView view) const;
   ASFixedPoint deviceToPage(AVPageView view, AVDevCoord x, AVDevCoord y) const;
   AVDevPoint pageToDevice(AVPageView view, ASFixedPoint point) const;
