@@ -63,9 +63,13 @@ class ExitCodesTest(RunCase):
     def test_usage_errors_exit_with_2(self):
         script = self.script("page 1\n")
         for args in (["run"], ["run", self.sample], ["run", self.sample, script, "-o"],
+                     ["run", self.sample, script, "-o", ""],
                      ["run", self.sample, script, "--frobnicate"]):
             with self.subTest(args=args):
-                self.assertEqual(self.quillmark(*args).returncode, 2)
+                result = self.quillmark(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, "")
+        self.assertSampleUntouched()
 
     def test_documents_and_scripts_that_cannot_be_read_exit_with_2_naming_the_file(self):
         garbage = self.path("garbage.pdf")
