@@ -64,13 +64,14 @@ void checkFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-Document::Impl::Impl(std::filesystem::path from, detail::ContextPtr fresh)
+Document::Impl::Impl(std::filesystem::path from, detail::ContextPtr fresh, Access how)
     : path(std::move(from)),
+      access(how),
       context(std::move(fresh)),
       pdf(nullptr, {context.get()}),
       objects(context.get()) {}
 
-void Document::Impl::load(const std::filesystem::path& from) {
+void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd held) {
   checkFile(from);
   const auto identity = detail::identify(from);
   if (!identity) refuse(from, "the file does not exist");
@@ -93,6 +94,24 @@ void Document::Impl::load(const std::filesystem::path& from) {
   }
   if (encrypted) refuse(from, "the file is encrypted, and encrypted files cannot be marked");
 
+  const auto holds = [&](const detail::UniqueFd& fd) {
+    return fd && detail::identify(fd.get()).sameFile(*identity);
+  };
+  bool elsewhere = false;
+  if (access == Access::Read) {
+    held = detail::UniqueFd();
+  } else if (!holds(held)) {
+    // The lock this document holds already when it reads its own file again.
+    held = holds(lock) ? std::move(lock)
+                       : detail::UniqueFd(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (held && !detail::tryLock(held.get())) {
+      elsewhere = true;
+      held = detail::UniqueFd();
+    }
+  }
+
+  lock = std::move(held);
+  openElsewhere = elsewhere;
   reloadPending = false;
   words.clear();
   pages.clear();
@@ -100,6 +119,7 @@ void Document::Impl::load(const std::filesystem::path& from) {
   pdf = std::move(loaded);
   path = from;
   pageCount = std::max(count, 0);
+  pageCountInvalid = count < 0;
   file = *identity;
 }
 
@@ -136,8 +156,8 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-Document Document::open(const std::filesystem::path& path) {
-  auto impl = std::make_unique<Impl>(path, detail::newContext());
+Document Document::open(const std::filesystem::path& path, Access access) {
+  auto impl = std::make_unique<Impl>(path, detail::newContext(), access);
   impl->load(path);
   return Document(std::move(impl));
 }
@@ -154,6 +174,10 @@ bool Document::wasRepaired() const {
   Impl& d = self();
   return pdf_was_repaired(d.ctx(), d.doc()) != 0;
 }
+
+bool Document::openElsewhere() const { return self().openElsewhere; }
+
+bool Document::pageCountInvalid() const { return self().pageCountInvalid; }
 
 int Document::pageCount() const { return self().pageCount; }
 

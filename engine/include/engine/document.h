@@ -28,9 +28,12 @@ struct Word {
 
 class Document {
  public:
+  // Edit: the file is locked for as long as the document is open, so that another session that
+  // opens it can only read it and save it under another name. Read: no lock is taken or heeded.
+  enum class Access { Edit, Read };
   // Throws HostError with a one-line message naming the file when it is missing, unreadable,
   // not a PDF, damaged beyond repair or encrypted. Nothing is written.
-  static Document open(const std::filesystem::path& path);
+  static Document open(const std::filesystem::path& path, Access access = Access::Edit);
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
   ~Document();
@@ -38,9 +41,13 @@ class Document {
   const std::filesystem::path& path() const;
   // MuPDF had to rebuild the cross-reference table to open the file.
   bool wasRepaired() const;
+  // Another session has the file open for editing: this one may read it and Save As, not Save.
+  bool openElsewhere() const;
 
-  // What the page tree claims; never size anything from it.
+  // What the page tree claims; never size anything from it. 0 when the claim is negative.
   int pageCount() const;
+  // The page tree claims a negative number of pages: the file is damaged.
+  bool pageCountInvalid() const;
   // The page's own dictionary, or null when the page cannot be loaded.
   ObjHandle pageObject(int pageNum);
   PageGeometry pageGeometry(int pageNum);
@@ -94,13 +101,16 @@ class Document {
   void pageContentsChanged(int pageNum);
 
   // Appends an incremental update to the document's own file. The old bytes stay as they were;
-  // an interrupted save leaves the file as it was. Refused for a document that was repaired
-  // and when another program changed the file since it was read. After a save the document is
-  // read again from its file: handles given out before are released.
+  // an interrupted save leaves the file as it was, and the file keeps its owner, group, mode and
+  // extended attributes. Refused for a document that was repaired or is open elsewhere, and when
+  // another program changed the file since it was read or while it was being saved. After a
+  // save the document is read again from its file: handles given out before are released.
   void saveIncremental();
   // Writes a complete file to `target` through a flushed temporary file renamed into place.
-  // Refuses the document's own file, however it is spelled. The document then belongs to
-  // `target` and is read again from it.
+  // Refuses the document's own file, however it is spelled, anything but a regular file, a
+  // read-only file and a file another session has open. A file replaced keeps its owner, group,
+  // mode and extended attributes; a new one gets the mode the umask gives, never wider than the
+  // document's own file. The document then belongs to `target` and is read again from it.
   void saveAs(const std::filesystem::path& target);
 
  private:

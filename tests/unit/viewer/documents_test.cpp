@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/document.h"
 #include "pdf_fixture.h"
 #include "sdk/host_error.h"
 #include "support.h"
@@ -119,6 +120,34 @@ TEST_F(DocumentsTest, AfterSaveAsTheDocumentIsTheNewFile) {
   EXPECT_EQ(readBytes(original_), before);
   EXPECT_EQ(readBytes(copy).substr(0, saved.size()), saved);
   EXPECT_GT(readBytes(copy).size(), saved.size());
+}
+
+// Save As reads the new file once, and holds it for this session from then on.
+TEST_F(DocumentsTest, SaveAsReadsTheNewFileOnceAndHoldsIt) {
+  AVDoc doc = host_.openDocument(original_);
+  mark(doc);
+  const auto copy = dir_ / "copy.pdf";
+  host_.saveAs(doc, copy);
+  EXPECT_TRUE(host_.warnings().empty());
+  mark(doc);
+  EXPECT_NO_THROW(host_.save(doc));
+  EXPECT_TRUE(engine::Document::open(copy).openElsewhere());
+  EXPECT_FALSE(engine::Document::open(original_).openElsewhere());
+}
+
+TEST_F(DocumentsTest, AFileOpenInAnotherSessionIsMarkedButOnlySavedAs) {
+  const engine::Document other = engine::Document::open(original_);
+  AVDoc doc = host_.openDocument(original_);
+  ASSERT_EQ(host_.warnings().size(), 1u);
+  EXPECT_EQ(host_.warnings()[0], original_.string() +
+                                     ": another session has this file open; you can mark it and "
+                                     "keep your changes with Save As, but not save it.");
+  mark(doc);
+  const std::string before = readBytes(original_);
+  EXPECT_THROW(host_.save(doc), HostError);
+  EXPECT_EQ(readBytes(original_), before);
+  host_.saveAs(doc, dir_ / "mine.pdf");
+  EXPECT_TRUE(qpdfAccepts(dir_ / "mine.pdf"));
 }
 
 TEST_F(DocumentsTest, SaveAsFromThePlugInTakesTheFrontEndsAnswerAndNeverHidesAFailure) {
