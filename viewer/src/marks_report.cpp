@@ -6,6 +6,7 @@
 
 #include "engine/document.h"
 #include "sdk/host_error.h"
+#include "viewer/text.h"
 
 namespace viewer {
 namespace {
@@ -47,9 +48,23 @@ std::string utf16beToUtf8(std::string_view bytes) {
         i += 2;
       }
     }
+    // A surrogate without its partner is no character.
+    if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;
     appendUtf8(out, unit);
   }
   return out;
+}
+
+// The mark's rectangle when it has one: an array of four numbers.
+std::optional<std::array<double, 4>> rectOf(engine::Document& doc, engine::ObjHandle annot) {
+  const engine::ObjHandle rect = doc.dictGet(annot, "Rect");
+  if (doc.type(rect) != engine::ObjType::Array || doc.arrayLength(rect) != 4) return std::nullopt;
+  for (int i = 0; i < 4; ++i) {
+    const auto type = doc.type(doc.arrayGet(rect, i));
+    if (type != engine::ObjType::Integer && type != engine::ObjType::Real) return std::nullopt;
+  }
+  const engine::Rect box = doc.annotationRect(annot);
+  return std::array<double, 4>{box.x0, box.y0, box.x1, box.y1};
 }
 
 }  // namespace
@@ -72,15 +87,21 @@ std::string pdfStringToUtf8(std::string_view bytes) {
 }
 
 MarksReport readMarks(const std::filesystem::path& pdf) {
-  engine::Document doc = engine::Document::open(pdf);
+  engine::Document doc = engine::Document::open(pdf, engine::Document::Access::Read);
   MarksReport report;
+  const std::string name = validUtf8(pdf.string());
+  if (doc.pageCountInvalid()) {
+    report.warnings.push_back(name +
+                              ": the page tree claims a negative number of pages; the file "
+                              "is damaged and shows no pages");
+  }
   const auto text = [&doc](engine::ObjHandle dict, std::string_view key) {
     const engine::ObjHandle value = doc.dictGet(dict, key);
     switch (doc.type(value)) {
       case engine::ObjType::String:
         return pdfStringToUtf8(doc.stringValue(value));
       case engine::ObjType::Name:
-        return doc.nameValue(value);
+        return validUtf8(doc.nameValue(value));
       default:
         return std::string();
     }
@@ -90,7 +111,7 @@ MarksReport readMarks(const std::filesystem::path& pdf) {
     // A page tree may claim far more pages than it holds: the first page that cannot be read
     // ends the listing rather than a walk over billions of missing pages.
     if (doc.pageObject(page) == nullptr) {
-      report.warnings.push_back(pdf.string() + ": page " + std::to_string(page + 1) + " of " +
+      report.warnings.push_back(name + ": page " + std::to_string(page + 1) + " of " +
                                 std::to_string(pages) + " cannot be read; the listing stops there");
       break;
     }
@@ -98,14 +119,9 @@ MarksReport readMarks(const std::filesystem::path& pdf) {
     for (int i = 0; i < count; ++i) {
       const engine::ObjHandle annot = doc.annotationAt(page, i);
       if (doc.type(annot) != engine::ObjType::Dict || !doc.dictKnown(annot, "Zentrel")) continue;
-      const engine::Rect rect = doc.annotationRect(annot);
-      report.marks.push_back(MarkRecord{page + 1,
-                                        text(annot, "Subtype"),
-                                        text(annot, "WPKind"),
-                                        text(annot, "WPCode"),
-                                        text(annot, "Contents"),
-                                        {rect.x0, rect.y0, rect.x1, rect.y1},
-                                        text(annot, "NM")});
+      report.marks.push_back(MarkRecord{page + 1, text(annot, "Subtype"), text(annot, "WPKind"),
+                                        text(annot, "WPCode"), text(annot, "Contents"),
+                                        rectOf(doc, annot), text(annot, "NM")});
     }
   }
   return report;
