@@ -32,10 +32,13 @@ std::optional<std::string> tryMupdf(fz_context* ctx, Body&& body) {
   return std::nullopt;
 }
 
-// Throws HostError "<what>: <MuPDF's message>" on one line.
+// What went wrong, for the user, from MuPDF's message (which is for MuPDF's developers).
+std::string inOurWords(std::string_view mupdfMessage);
+
+// Throws HostError "<what>: <reason in our words>." on one line.
 [[noreturn]] void throwFailure(std::string_view what, std::string_view mupdfMessage);
 
-// Runs `body` as tryMupdf does and throws HostError "<what>: <MuPDF's message>" when it failed.
+// Runs `body` as tryMupdf does and throws HostError "<what>: <reason>." when it failed.
 template <class Body>
 void runMupdf(fz_context* ctx, std::string_view what, Body&& body) {
   if (auto error = tryMupdf(ctx, body)) throwFailure(what, *error);

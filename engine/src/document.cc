@@ -79,7 +79,7 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
   fz_context* const ctx = this->ctx();
   pdf_document* opened = nullptr;
   if (auto error = tryMupdf(ctx, [&] { opened = pdf_open_document(ctx, from.c_str()); })) {
-    refuse(from, "the file is damaged and cannot be repaired (" + *error + ")");
+    refuse(from, "the file is damaged and cannot be repaired");
   }
   auto loaded = detail::own<detail::DocumentPtr>(ctx, opened);
 
@@ -90,7 +90,7 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
                     pdf_needs_password(ctx, opened);
         if (!encrypted) count = pdf_count_pages(ctx, opened);
       })) {
-    refuse(from, "the file is damaged and cannot be repaired (" + *error + ")");
+    refuse(from, "the file is damaged and cannot be repaired");
   }
   if (encrypted) refuse(from, "the file is encrypted, and encrypted files cannot be marked");
 

@@ -76,12 +76,7 @@ std::string reasonOf(const std::system_error& failure) {
 
 // MuPDF's writer failed: the system's error when it was a system call, else what is known of it.
 std::string reasonOfWriteFailure(int error, const std::string& mupdfMessage) {
-  if (error != 0) return reasonOf(error);
-  if (mupdfMessage.find("stack overflow") != std::string::npos) {
-    return "its objects are nested too deeply to be written";
-  }
-  if (mupdfMessage.find("memory") != std::string::npos) return "there is not enough memory";
-  return "the PDF engine could not write it";
+  return error != 0 ? reasonOf(error) : detail::inOurWords(mupdfMessage);
 }
 
 // MuPDF's output onto a file descriptor, from its current offset on, so that the file written

@@ -66,7 +66,8 @@ CORPUS = {
     "beyond_16_bits": pdf([b"/MediaBox [0 0 70000 792]"]),
     "user_unit_zero": pdf([LETTER + b" /UserUnit 0.0"]),
     "user_unit_zero_int": pdf([LETTER + b" /UserUnit 0"]),
-    "deep_nesting": pdf([LETTER], [mark(extra=b"/Deep " + b"[" * 3000 + b"]" * 3000)]),
+    "deep_nesting": pdf([LETTER], [mark(extra=b"/Deep " + b"[" * 250 + b"]" * 250)]),
+    "deeper_nesting": pdf([LETTER], [mark(extra=b"/Deep " + b"[" * 3000 + b"]" * 3000)]),
 }
 
 # A user's session on page 1: the tickmark tool armed, a click near the top left of the page.
@@ -161,11 +162,12 @@ class HostileInputTest(unittest.TestCase):
         self.assertIn("negative number of pages", err)
 
     def test_deep_nesting_is_told_in_our_words(self):
-        for args in (["marks", self.file("deep_nesting")],
-                     ["run", self.file("deep_nesting"), self.save_script]):
-            with self.subTest(args=args[0]):
-                _, _, err = self.quillmark(*args)
-                self.assertNotIn("exception stack overflow", err)
+        copy = os.path.join(self.dir, "copy.pdf")
+        code, out, err = self.quillmark("run", self.file("deep_nesting"), self.script, "-o", copy)
+        self.assertEqual(code, 1)
+        self.assertEqual(err, "quillmark: Cannot save as %s: its objects are nested too deeply.\n"
+                         % copy)
+        self.assertFalse(os.path.exists(copy))
 
 
 if __name__ == "__main__":
