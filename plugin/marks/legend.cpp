@@ -26,7 +26,7 @@ constexpr int kEntryHeight = 12;
 enum class Outcome { Printed, NoDocument, NothingPlaced, NoPage, Failed };
 
 ASFixedRect LineRect(ASFixed left, ASFixed bottom, int width, int height) {
-  return {left, bottom + Int16ToFixed(height), left + Int16ToFixed(width), bottom};
+  return {left, FixedAddUnits(bottom, height), FixedAddUnits(left, width), bottom};
 }
 
 // One line of the block; a line the host reports as not valid is left out.
@@ -44,9 +44,9 @@ void AddLegendBlock(PDPage page) {
   ASFixedRect box{};
   gPDModel->PDPageGetCropBox(page, &box);
   const int count = usedMarkList.count;
-  const ASFixed x = box.left + Int16ToFixed(kLeftInset);
+  const ASFixed x = FixedAddUnits(box.left, kLeftInset);
   const ASFixed y =
-      box.bottom + Int16ToFixed(std::max(kHeadingBottom, kBottomMargin + kEntryHeight * count));
+      FixedAddUnits(box.bottom, std::max(kHeadingBottom, kBottomMargin + kEntryHeight * count));
 
   AddLine(page, LineRect(x, y, kHeadingWidth, kHeadingHeight), "TICKMARK LEGEND", nullptr, 8,
           kHeadingWidth, kHeadingHeight);
@@ -54,7 +54,7 @@ void AddLegendBlock(PDPage page) {
     const UsedMark& entry = usedMarkList.entries[i];
     char line[96];
     std::snprintf(line, sizeof line, "%-4s  %s", entry.code, entry.meaning);
-    const ASFixed bottom = y - Int16ToFixed(kEntryHeight * (i + 1));
+    const ASFixed bottom = FixedAddUnits(y, -kEntryHeight * (i + 1));
     AddLine(page, LineRect(x, bottom, kEntryWidth, kEntryHeight), line, entry.code, 7, kEntryWidth,
             kEntryHeight);
   }

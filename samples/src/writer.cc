@@ -93,6 +93,7 @@ pdf_obj* PdfBuilder::addPage(const PageSpec& layout) {
     if (layout.cropBox) {
       pdf_dict_put_drop(ctx, page, PDF_NAME(CropBox), pdfBox(ctx, doc(), *layout.cropBox));
     }
+    if (layout.userUnit) pdf_dict_put_real(ctx, page, PDF_NAME(UserUnit), *layout.userUnit);
     pdf_insert_page(ctx, doc(), -1, page);
     pageObject = pdf_resolve_indirect(ctx, page);
   });

@@ -161,6 +161,38 @@ class HostileInputTest(unittest.TestCase):
         self.assertIn("warning: ", err)
         self.assertIn("negative number of pages", err)
 
+    def tick(self, name, click):
+        """Runs the tick session with `click` as its click; the exit code, stderr and the marks of
+        the copy saved with -o."""
+        script = os.path.join(self.dir, "click.qms")
+        with open(script, "w") as f:
+            f.write(TICK_SCRIPT.replace("click 30 30", click))
+        copy = os.path.join(self.dir, name + "-ticked.pdf")
+        code, _, err = self.quillmark("run", self.file(name), script, "-o", copy)
+        marks = None
+        if os.path.exists(copy):
+            marks = json.loads(self.quillmark("marks", "--json", copy)[1])["marks"]
+        return code, err, marks
+
+    def test_points_beyond_the_coordinates_are_refused_never_wrapped(self):
+        code, err, marks = self.tick("far_media_box", "click 30 30")
+        self.assertEqual(code, 1)
+        self.assertIn(":3: The point lies beyond the page coordinates marks can use", err)
+        self.assertIsNone(marks)
+        # 32,767 points still fit: the tick is cut at the edge, never 65,514 points wide.
+        code, err, marks = self.tick("beyond_16_bits", "click 32767 30")
+        self.assertEqual(code, 0, err)
+        x0, _, x1, _ = marks[0]["rect"]
+        self.assertEqual(x0, 32767)
+        self.assertAlmostEqual(x1, 32768, places=3)
+
+    def test_a_user_unit_of_zero_counts_as_one(self):
+        for name in ("user_unit_zero", "user_unit_zero_int"):
+            with self.subTest(file=name):
+                code, err, marks = self.tick(name, "click 30 30")
+                self.assertEqual(code, 0, err)
+                self.assertEqual(marks[0]["rect"][:2], [30, 760])
+
     def test_deep_nesting_is_told_in_our_words(self):
         copy = os.path.join(self.dir, "copy.pdf")
         code, out, err = self.quillmark("run", self.file("deep_nesting"), self.script, "-o", copy)

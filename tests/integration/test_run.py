@@ -110,6 +110,15 @@ class ExitCodesTest(RunCase):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, self.path("session.qms") + ":1: The document has no page 9.\n")
 
+    def test_a_page_point_out_of_the_views_reach_is_not_clicked_elsewhere(self):
+        out = self.path("out.pdf")
+        result = self.run_script("zoom 6400\nclick-at 546 676\n", "-o", out)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, self.path("session.qms") +
+                         ":2: The point lies outside the page view at this zoom; zoom out to "
+                         "reach it.\n")
+        self.assertFalse(os.path.exists(out))
+
 
 class SavingTest(RunCase):
     def test_o_saves_a_complete_copy_and_leaves_the_input_alone(self):

@@ -74,7 +74,9 @@ void appUnregisterForPageViewAdjustCursor(ASCallback proc) {
 }  // namespace av
 
 bool Host::click(AVPageView view, AVDevCoord x, AVDevCoord y) {
-  state_->view(view);
+  // A point that page coordinates cannot hold is no click on the page: refused before any
+  // handler could place a mark at a wrapped position.
+  deviceToPage(view, x, y);
   return offer<AVPageViewClickProc>(*state_, &State::clickHandlers, view, x, y, kNoModifiers,
                                     kSingleClick);
 }

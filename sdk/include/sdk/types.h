@@ -18,6 +18,13 @@ using ASExtension = std::int32_t;
 using ASFixed = std::int32_t;
 inline constexpr ASFixed fixedOne = 0x10000;
 inline constexpr ASFixed Int16ToFixed(int value) { return static_cast<ASFixed>(value * 65536); }
+// `value` moved by `units` whole units, held at the ends of the range instead of wrapping.
+inline constexpr ASFixed FixedAddUnits(ASFixed value, int units) {
+  const std::int64_t sum = std::int64_t{value} + std::int64_t{units} * fixedOne;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < INT32_MIN) return INT32_MIN;
+  return static_cast<ASFixed>(sum);
+}
 
 struct ASFixedPoint {
   ASFixed h;

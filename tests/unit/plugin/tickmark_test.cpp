@@ -314,6 +314,24 @@ TEST_F(TickmarkTest, ATickBeyondAFullListIsPlacedButNotListed) {
   EXPECT_TRUE(host_->alerts().empty());
 }
 
+// A point at the edge of what 16.16 holds: the box stops at that edge instead of wrapping to the
+// far side of the page (a rectangle 65,514 points wide).
+constexpr int kTickHeightForTest = 14;
+
+TEST_F(TickmarkTest, ATickAtTheEdgeOfPageCoordinatesStopsThere) {
+  const ASFixed edge = Int16ToFixed(32767);
+  PlaceTickmark(View(), {edge, -edge});
+  const json dump = SaveAndDump();
+  const auto& annots = Annots(dump, kSample.ledger);
+  ASSERT_EQ(annots.size(), 1u);
+  const std::vector<double> rect = annots[0].at("Rect");
+  EXPECT_DOUBLE_EQ(rect[0], 32767);
+  EXPECT_NEAR(rect[2], 32768, 0.001);
+  EXPECT_NEAR(rect[1], -32768, 0.001);
+  EXPECT_DOUBLE_EQ(rect[3], -32767 + kTickHeightForTest - 2);
+  EXPECT_TRUE(host_->alerts().empty());
+}
+
 TEST_F(TickmarkTest, LoadingAgainStartsFromTheInitialSettings) {
   selectedTick = 5;
   useCustomTick = true;

@@ -69,6 +69,8 @@ class Host {
   void setZoom(AVPageView view, int percent);
   int currentPage(AVPageView view) const;  // 0-based
   int zoom(AVPageView view) const;
+  // HostError for a point that page coordinates (16.16) or device coordinates (16 bits) cannot
+  // hold: it is never moved to the end of the range.
   ASFixedPoint deviceToPage(AVPageView view, AVDevCoord x, AVDevCoord y) const;
   AVDevPoint pageToDevice(AVPageView view, ASFixedPoint point) const;
   int redrawCount(AVPageView view) const;
@@ -76,7 +78,8 @@ class Host {
   const std::vector<std::string>& warnings() const;
 
   // --- a user's gestures on a page view ----------------------------------------------------
-  // Offers the click to the registered handlers; true when one took it.
+  // Offers the click to the registered handlers; true when one took it. HostError, before any
+  // handler sees it, for a point that page coordinates cannot hold.
   bool click(AVPageView view, AVDevCoord x, AVDevCoord y);
   bool rightClick(AVPageView view, AVDevCoord x, AVDevCoord y);
   // The cursor shown with the pointer at (x, y).
