@@ -92,17 +92,6 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
       })) {
     refuse(from, "the file is damaged and cannot be repaired");
   }
-  // A map of the page tree makes each page lookup direct instead of a walk along the kids: on a
-  // tree of one long list of pages, listing every page would otherwise take quadratic time.
-  // Built only for a count the file can hold (each page is an object of its own); a tree that
-  // cannot be mapped is walked as before. Only for reading: with the map in place MuPDF's
-  // incremental writer loses changes made to pages, and an editing session looks pages up one
-  // at a time as the user turns to them.
-  if (access == Access::Read && !encrypted && count > 0) {
-    tryMupdf(ctx, [&] {
-      if (count <= pdf_xref_len(ctx, opened)) pdf_load_page_tree(ctx, opened);
-    });
-  }
   if (encrypted) refuse(from, "the file is encrypted, and encrypted files cannot be marked");
 
   const auto holds = [&](const detail::UniqueFd& fd) {
