@@ -25,6 +25,11 @@ MarksReport readMarks(const std::filesystem::path& pdf) {
                                       std::move(entry[2]), std::move(entry[3]), annotation.rect,
                                       std::move(entry[4])});
   }
+  for (auto& signature : stored.signatures) {
+    report.signatures.push_back(SignatureRecord{
+        std::move(signature.field), signature.revisionIntact, signature.signedBytes,
+        signature.revisionIntact && signature.annotationsWithin == 0, signature.annotationsWithin});
+  }
   return report;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,8 +22,20 @@ struct MarkRecord {
   std::string name;
 };
 
+// A signature of the file, read from the file.
+struct SignatureRecord {
+  std::string field;  // UTF-8
+  // The signed revision is in the file as it was signed.
+  bool revisionIntact = false;
+  std::optional<std::int64_t> signedBytes;  // where the signed bytes end
+  // The marks were appended after the signed revision, which holds none of them.
+  bool marksAfter = false;
+  int marksWithin = 0;  // marks stored within the signed bytes
+};
+
 struct MarksReport {
   std::vector<MarkRecord> marks;
+  std::vector<SignatureRecord> signatures;  // none: the file is not signed
   // Problems met while reading (a page that cannot be read), one line each.
   std::vector<std::string> warnings;
 };

@@ -11,6 +11,7 @@
 #include "sdk/host_error.h"
 #include "viewer/host.h"
 #include "viewer/text.h"
+#include "viewer/windows.h"
 
 namespace cli {
 namespace {
@@ -86,11 +87,18 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
 
   if (!script::run(parsed, name, host, out, err)) return 1;
   if (request.output) {
+    const std::size_t alertsBefore = host.alerts().size();
     try {
       host.saveAs(doc, *request.output);
     } catch (const HostError& error) {
       err << "quillmark: " << viewer::printable(error.what()) << '\n';
       return 1;
+    }
+    // What the save told the user (a signed document copied as a complete rewrite), written as
+    // the script's transcript writes alerts.
+    const auto& alerts = host.alerts();
+    for (std::size_t i = alertsBefore; i < alerts.size(); ++i) {
+      out << "alert: " << viewer::printable(viewer::windows::toUtf8(alerts[i])) << '\n';
     }
     out << "saved: " << viewer::printable(request.output->string()) << '\n';
   }

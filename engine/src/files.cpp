@@ -214,31 +214,6 @@ void keepAttributes(int from, const FileIdentity& fromIdentity, int to) {
 
 mode_t newFileMode(mode_t limit) { return 0666 & ~currentUmask() & limit; }
 
-void copyContents(int from, int to) {
-  std::array<char, 1 << 16> buffer{};
-  if (::lseek(from, 0, SEEK_SET) < 0) throwErrno("reading the document's file");
-  for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throwErrno("reading the document's file");
-    }
-    if (got == 0) return;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(to, buffer.data() + done, static_cast<size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        throwErrno("writing the temporary file");
-      }
-      done += put;
-    }
-  }
-}
-
-}  // namespace engine::detail
-
-namespace engine::detail {
-
 void removeStaleTemporaries(const std::filesystem::path& target) {
   const auto folder = folderOf(target);
   const std::string prefix = tempPrefixFor(target);

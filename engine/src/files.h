@@ -94,9 +94,6 @@ void keepAttributes(int from, const FileIdentity& fromIdentity, int to);
 // `limit` (the mode of the file it is a copy of).
 mode_t newFileMode(mode_t limit);
 
-// Copies everything from `from` (read from its start) to the end of `to`.
-void copyContents(int from, int to);
-
 // Removes the temporary files that saves to `target` left behind when they were killed before
 // they ended; files of a save still running are locked and stay.
 void removeStaleTemporaries(const std::filesystem::path& target);

@@ -1,7 +1,8 @@
-// Saving: an incremental update appended to the document's own file, or a complete new file.
-// Either is written to a temporary file beside the target, flushed and renamed into place, so
-// an interrupted save leaves the target as it was. Right before the rename the target is checked
-// once more, so that what another program wrote meanwhile is never replaced unseen.
+// Saving: the document's original bytes followed by an incremental update (Save, and Save As
+// where it can), or a complete new file. Either is written to an empty temporary file beside the
+// target, flushed and renamed into place, so an interrupted save leaves the target as it was.
+// Right before the rename the target is checked once more, so that what another program wrote
+// meanwhile is never replaced unseen.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,6 +134,15 @@ fz_stream* fdAsStream(fz_context* ctx, void* state) {
   return fz_open_file(ctx, static_cast<FdOutput*>(state)->readBack);
 }
 
+// The bytes of the file the document was read from, as MuPDF reads them.
+void copyOriginal(fz_context* ctx, pdf_document* pdf, fz_output* out) {
+  unsigned char buffer[1 << 14];
+  fz_seek(ctx, pdf->file, 0, SEEK_SET);
+  for (size_t got; (got = fz_read(ctx, pdf->file, buffer, sizeof buffer)) > 0;) {
+    fz_write_data(ctx, out, buffer, got);
+  }
+}
+
 void writeDocument(fz_context* ctx, pdf_document* pdf, FdOutput* state,
                    const pdf_write_options* options) {
   fz_output* out = fz_new_output(ctx, 1 << 16, state, fdWrite, nullptr, nullptr);
@@ -141,26 +151,51 @@ void writeDocument(fz_context* ctx, pdf_document* pdf, FdOutput* state,
   out->as_stream = fdAsStream;
   out->truncate = fdTruncate;
   fz_try(ctx) {
+    // Onto an empty file MuPDF copies the original bytes itself before the update, reading
+    // them once; onto a copy of them it would first compare the two, 256 bytes at a time.
     pdf_write_document(ctx, pdf, out, options);
+    // Nothing changed, so MuPDF wrote nothing: the copy is the original bytes alone.
+    if (options->do_incremental && fz_tell_output(ctx, out) == 0) copyOriginal(ctx, pdf, out);
     fz_close_output(ctx, out);
   }
   fz_always(ctx) { fz_drop_output(ctx, out); }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-// Writes the document (complete, or the update of what changed) to the end of `fd`; HostError
-// "<what>: <reason>." when that failed.
-void write(fz_context* ctx, pdf_document* pdf, int fd, bool incremental, const std::string& what) {
-  const auto options = writeOptions(incremental);
+// What a save writes into its empty temporary file.
+enum class Content { OriginalAndUpdate, CompleteFile };
+
+// Writes the document into the empty file `fd`; HostError "<what>: <reason>." when that failed.
+void write(fz_context* ctx, pdf_document* pdf, int fd, Content content, const std::string& what) {
+  const auto options = writeOptions(content == Content::OriginalAndUpdate);
   FdOutput state{fd, 0, {}};
   std::snprintf(state.readBack, sizeof state.readBack, "/proc/self/fd/%d", fd);
-  if (::lseek(fd, 0, SEEK_END) < 0) {
-    throw std::system_error(errno, std::generic_category(), "writing the temporary file");
-  }
   const auto error =
       detail::tryMupdf(ctx, [&]() noexcept { writeDocument(ctx, pdf, &state, &options); });
   if (error) throw HostError(what + ": " + reasonOfWriteFailure(state.error, *error) + ".");
 }
+
+// MuPDF points the document at the update's cross-reference section while writing it. Until the
+// document is read again from a file that holds the update, the next update must link to the
+// section of the file it was read from: this puts that back unless the update was put in place.
+class LastSection {
+ public:
+  explicit LastSection(pdf_document* pdf) : pdf_(pdf), startxref_(pdf->startxref) {}
+  LastSection(const LastSection&) = delete;
+  LastSection& operator=(const LastSection&) = delete;
+  ~LastSection() {
+    if (pdf_ == nullptr) return;
+    pdf_->startxref = startxref_;
+    // A write that failed half-way leaves these as they were while it wrote.
+    pdf_->xref_base = 0;
+    pdf_->disallow_new_increments = 0;
+  }
+  void updateInPlace() { pdf_ = nullptr; }
+
+ private:
+  pdf_document* pdf_;
+  std::int64_t startxref_;
+};
 
 // A target that exists must be a regular file the user may write: a device, a FIFO or a dangling
 // link is never replaced by a PDF, and a read-only file is not made writable by a save.
@@ -180,14 +215,40 @@ void checkWritableTarget(const std::filesystem::path& target, const std::string&
 
 }  // namespace
 
+std::string_view describe(RewriteReason reason) {
+  switch (reason) {
+    case RewriteReason::Repaired:
+      return "the document's file was damaged and had to be repaired when it was opened";
+    case RewriteReason::CannotAppend:
+      return "the document's file is built in a way that takes no appended update";
+    case RewriteReason::FileChanged:
+      return "another program changed the document's file after it was opened";
+  }
+  return "the document's file cannot take an update";
+}
+
+// The one place that decides whether a copy keeps the original bytes.
+std::optional<RewriteReason> Document::rewriteReason() const {
+  Impl& d = self();
+  if (pdf_was_repaired(d.ctx(), d.doc())) return RewriteReason::Repaired;
+  if (!pdf_can_be_saved_incrementally(d.ctx(), d.doc())) return RewriteReason::CannotAppend;
+  // A file replaced by another is fine: MuPDF still reads the one it opened. A file changed in
+  // place no longer holds the bytes MuPDF read.
+  const auto onDisk = detail::identify(d.path);
+  if (onDisk && onDisk->sameFile(d.file) && !onDisk->unchangedSince(d.file)) {
+    return RewriteReason::FileChanged;
+  }
+  return std::nullopt;
+}
+
 void Document::saveIncremental() {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
   const std::string what = "Cannot save " + d.name();
-  if (pdf_was_repaired(ctx, d.doc()) || !pdf_can_be_saved_incrementally(ctx, d.doc())) {
-    throw HostError(d.name() +
-                    " had to be repaired when it was opened, so changes cannot be appended to it; "
-                    "use Save As to save it as a new file.");
+  const auto reason = rewriteReason();
+  if (reason && *reason != RewriteReason::FileChanged) {
+    throw HostError(d.name() + " cannot take your changes as an appended update: " +
+                    std::string(describe(*reason)) + "; use Save As to save it as a new file.");
   }
   if (d.openElsewhere) {
     throw HostError(what +
@@ -205,38 +266,30 @@ void Document::saveIncremental() {
   // Nothing to append: the file stays exactly as it is.
   if (!pdf_has_unsaved_changes(ctx, d.doc())) return;
 
-  // MuPDF points the document at the update's cross-reference section while writing it; when
-  // the update never reaches the file, the next one must link to the file's own section again.
-  pdf_document* const pdf = d.doc();
-  const int64_t lastSection = pdf->startxref;
+  LastSection lastSection(d.doc());
   try {
     detail::removeStaleTemporaries(target);
     detail::TempFile temp(target);
     {
       const auto original = detail::openForReading(target, "reading the document's file");
-      detail::copyContents(original.get(), temp.fd());
       detail::keepAttributes(original.get(), *onDisk, temp.fd());
     }
-    write(ctx, pdf, temp.fd(), true, what);
+    write(ctx, d.doc(), temp.fd(), Content::OriginalAndUpdate, what);
     d.adoptLock(temp.commit(*onDisk));
   } catch (const detail::TargetChanged&) {
-    pdf->startxref = lastSection;
     throw HostError(d.name() +
                     " was changed by another program while it was being saved, so your changes "
                     "were not written to it; use Save As to keep them in a new file.");
   } catch (const std::system_error& error) {
-    pdf->startxref = lastSection;
     throw HostError(what + ": " + reasonOf(error) + ".");
-  } catch (...) {
-    pdf->startxref = lastSection;
-    throw;
   }
+  lastSection.updateInPlace();
   // MuPDF's view of the file ends before the update just appended; read it again before the
   // document is used next, so the following save appends after this one.
   d.reloadPending = true;
 }
 
-void Document::saveAs(const std::filesystem::path& target) {
+SavedCopy Document::saveAs(const std::filesystem::path& target) {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
   const std::string targetName = target.string();
@@ -248,6 +301,7 @@ void Document::saveAs(const std::filesystem::path& target) {
     throw HostError(what + ": it is the document's own file (" + d.name() +
                     "); choose another name.");
   }
+  const SavedCopy copy{rewriteReason(), static_cast<int>(signatures().size())};
 
   const auto finalName = finalTarget(target);
   detail::UniqueFd held;
@@ -261,7 +315,12 @@ void Document::saveAs(const std::filesystem::path& target) {
     }
     detail::removeStaleTemporaries(finalName);
     detail::TempFile temp(finalName);
-    write(ctx, d.doc(), temp.fd(), false, what);
+    {
+      // The document stays with its own file until it is read again from the copy.
+      const LastSection lastSection(d.doc());
+      write(ctx, d.doc(), temp.fd(),
+            copy.rewritten ? Content::CompleteFile : Content::OriginalAndUpdate, what);
+    }
     if (existing) {
       detail::keepAttributes(replaced->get(), *existing, temp.fd());
     } else if (::fchmod(temp.fd(), detail::newFileMode(own ? own->mode : 0666)) != 0) {
@@ -276,6 +335,7 @@ void Document::saveAs(const std::filesystem::path& target) {
     throw HostError(what + ": " + reasonOf(failure) + ".");
   }
   d.load(target, std::move(held));
+  return copy;
 }
 
 }  // namespace engine

@@ -193,13 +193,25 @@ class HostileInputTest(unittest.TestCase):
                 self.assertEqual(code, 0, err)
                 self.assertEqual(marks[0]["rect"][:2], [30, 760])
 
-    def test_deep_nesting_is_told_in_our_words(self):
+    def test_deep_nesting_is_kept_as_it_is_or_told_in_our_words(self):
+        # Save As keeps the file's own bytes: the nested object is never written again.
         copy = os.path.join(self.dir, "copy.pdf")
         code, out, err = self.quillmark("run", self.file("deep_nesting"), self.script, "-o", copy)
+        self.assertEqual(code, 0, err)
+        with open(copy, "rb") as f:
+            self.assertTrue(f.read().startswith(CORPUS["deep_nesting"]))
+        # A file that had to be repaired is written out whole, nesting and all: refused.
+        damaged = os.path.join(self.dir, "damaged.pdf")
+        original = CORPUS["deep_nesting"]
+        at = original.rindex(b"startxref\n") + len(b"startxref\n")
+        with open(damaged, "wb") as f:
+            f.write(original[:at] + b"99999\n%%EOF\n")
+        whole = os.path.join(self.dir, "whole.pdf")
+        code, out, err = self.quillmark("run", damaged, self.script, "-o", whole)
         self.assertEqual(code, 1)
-        self.assertEqual(err, "quillmark: Cannot save as %s: its objects are nested too deeply.\n"
-                         % copy)
-        self.assertFalse(os.path.exists(copy))
+        self.assertTrue(err.endswith(
+            "quillmark: Cannot save as %s: its objects are nested too deeply.\n" % whole), err)
+        self.assertFalse(os.path.exists(whole))
 
 
 if __name__ == "__main__":

@@ -91,6 +91,8 @@ StoredAnnotations readAnnotations(const std::filesystem::path& pdf, std::string_
     }
   };
   const int pages = doc.pageCount();
+  // Where each annotation found is stored, to tell it from what a signature signed.
+  std::vector<std::optional<std::int64_t>> storedAt;
   for (int page = 0; page < pages; ++page) {
     // A page tree may claim far more pages than it holds: the first page that cannot be read
     // ends the listing rather than a walk over billions of missing pages.
@@ -107,7 +109,16 @@ StoredAnnotations readAnnotations(const std::filesystem::path& pdf, std::string_
       record.entries.reserve(entries.size());
       for (const std::string_view key : entries) record.entries.push_back(text(annot, key));
       found.annotations.push_back(std::move(record));
+      storedAt.push_back(doc.storedAt(annot));
     }
+  }
+  for (const engine::Signature& signature : doc.signatures()) {
+    StoredSignature stored{validUtf8(signature.field), signature.signedEnd,
+                           signature.revisionIntact, 0};
+    for (const auto& at : storedAt) {
+      if (!at || !signature.signedEnd || *at < *signature.signedEnd) ++stored.annotationsWithin;
+    }
+    found.signatures.push_back(std::move(stored));
   }
   return found;
 }

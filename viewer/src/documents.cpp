@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "state.h"
+#include "winsys/text.h"
 
 namespace viewer {
 
@@ -68,10 +69,18 @@ void Host::saveAs(AVDoc doc, const std::filesystem::path& target) {
 }
 
 // The window shows the new file from now on, so that the next Save goes to it and not to the
-// file the document came from. The engine reads the new file itself, once.
+// file the document came from. The engine reads the new file itself, once. A signed document
+// copied as a complete rewrite loses its signatures' validity in the copy; the user is told why.
 void Host::State::saveDocumentAs(DocumentEntry& entry, const std::filesystem::path& target) {
-  entry.document.saveAs(target);
+  const engine::SavedCopy saved = entry.document.saveAs(target);
   entry.forgetHandles();
+  if (saved.rewritten && saved.signatures > 0) {
+    const std::string line = target.string() + ": the copy is a complete rewrite because " +
+                             std::string(engine::describe(*saved.rewritten)) + ", so " +
+                             (saved.signatures == 1 ? "its signature no longer verifies."
+                                                    : "its signatures no longer verify.");
+    alert(winsys::utf8ToWindows1252(line).value_or(line));
+  }
 }
 
 }  // namespace viewer

@@ -40,6 +40,40 @@ struct PageImage {
 // Reading needs no permission and takes or heeds no lock.
 enum class OpenFor { Marking, Reading };
 
+// Why a Save As copy cannot be the document's original bytes followed by an update of what
+// changed, and is written out whole instead: every earlier revision, and with it every
+// signature, is then gone from the copy.
+enum class RewriteReason {
+  // MuPDF rebuilt the file's structure to open it: its bytes are no sound base for an update.
+  Repaired,
+  // The file's structure takes no appended update (both kinds of cross-reference in one file).
+  CannotAppend,
+  // Another program changed the file in place after it was read: the bytes read are gone.
+  FileChanged,
+};
+
+// Why, in words for the user: "<reason>" completes "the copy is a complete rewrite because ...".
+std::string_view describe(RewriteReason reason);
+
+// What Save As wrote.
+struct SavedCopy {
+  // Set when the copy was written out whole rather than as the original bytes and an update.
+  std::optional<RewriteReason> rewritten;
+  // The signatures the document carried (signed signature fields).
+  int signatures = 0;
+};
+
+// A signed signature field as the file stores it.
+struct Signature {
+  std::string field;  // the field's full name, UTF-8
+  // Where the signed bytes end, when the signature's /ByteRange is [0 a b c] with both ranges in
+  // order and inside the file.
+  std::optional<std::int64_t> signedEnd;
+  // The signed revision is there as it was signed: the byte range runs from the file's start to
+  // the end of a revision (its "%%EOF"), leaving out only the signature's own /Contents string.
+  bool revisionIntact = false;
+};
+
 class Document {
  public:
   static constexpr int kMaxScalePercent = 6400 * 4;
@@ -128,12 +162,24 @@ class Document {
   // another program changed the file since it was read or while it was being saved. After a
   // save the document is read again from its file: handles given out before are released.
   void saveIncremental();
-  // Writes a complete file to `target` through a flushed temporary file renamed into place.
-  // Refuses the document's own file, however it is spelled, anything but a regular file, a
-  // read-only file and a file another session has open. A file replaced keeps its owner, group,
-  // mode and extended attributes; a new one gets the mode the umask gives, never wider than the
-  // document's own file. The document then belongs to `target` and is read again from it.
-  void saveAs(const std::filesystem::path& target);
+  // Writes a copy to `target` through a flushed temporary file renamed into place: the
+  // document's original bytes followed by an update of what changed, so that every earlier
+  // revision and signature stays valid in the copy, or, for a reason rewriteReason() names, a
+  // complete new file. Refuses the document's own file, however it is spelled, anything but a
+  // regular file, a read-only file and a file another session has open. A file replaced keeps
+  // its owner, group, mode and extended attributes; a new one gets the mode the umask gives,
+  // never wider than the document's own file. The document then belongs to `target` and is read
+  // again from it.
+  SavedCopy saveAs(const std::filesystem::path& target);
+  // Why a copy of the document would be written out whole; nothing when it keeps the original
+  // bytes. Save, which can only append, refuses for any reason named here.
+  std::optional<RewriteReason> rewriteReason() const;
+
+  // The signed signature fields, in the order of the form's field tree.
+  std::vector<Signature> signatures();
+  // Where in the file the object's current definition begins (for an object kept in an object
+  // stream, where that stream begins); nothing for an object not saved in the file.
+  std::optional<std::int64_t> storedAt(ObjHandle obj);
 
  private:
   struct Impl;

@@ -1,7 +1,9 @@
-// Saving: appended updates keep the old bytes; Save As writes a complete new file and never the
-// document's own; a failed save leaves every file as it was.
+// Saving: appended updates keep the old bytes; Save As keeps them too, writes a complete new file
+// only where they are no sound base, and never writes the document's own file; a failed save
+// leaves every file as it was.
 #include <sys/stat.h>
 
+#include <fstream>
 #include <functional>
 
 #include "save_fixture.h"
@@ -139,16 +141,22 @@ TEST_F(SaveTest, FailedIncrementalSaveLeavesTheFileAndNoTemporaryFile) {
   EXPECT_EQ(marksInFile(path_, 0), std::vector<std::string>{"u:First"});
 }
 
-TEST_F(SaveTest, SaveAsWritesACompleteFileAndTheDocumentMovesThere) {
+TEST_F(SaveTest, SaveAsKeepsTheOriginalBytesAndTheDocumentMovesThere) {
   const std::string original = readBytes(path_);
   mark(0, "First");
   const auto copy = file("copy.pdf");
-  doc().saveAs(copy);
+  EXPECT_EQ(doc().rewriteReason(), std::nullopt);
+  const engine::SavedCopy saved = doc().saveAs(copy);
+  EXPECT_EQ(saved.rewritten, std::nullopt);
+  EXPECT_EQ(saved.signatures, 0);
 
   EXPECT_EQ(doc().path(), copy);
   EXPECT_EQ(readBytes(path_), original);
+  const std::string copied = readBytes(copy);
+  ASSERT_GT(copied.size(), original.size());
+  EXPECT_EQ(copied.substr(0, original.size()), original);
+  EXPECT_EQ(countOf(copied, "%%EOF"), 2);
   EXPECT_EQ(qpdfCheck(copy).exitCode, 0) << qpdfCheck(copy).output;
-  EXPECT_EQ(countOf(readBytes(copy), "%%EOF"), 1);
   EXPECT_EQ(marksInFile(copy, 0), std::vector<std::string>{"u:First"});
   EXPECT_EQ(marksInFile(copy, samples::kWorkpaperAnnotatedPage), std::vector<std::string>{""});
 
@@ -156,9 +164,103 @@ TEST_F(SaveTest, SaveAsWritesACompleteFileAndTheDocumentMovesThere) {
   mark(0, "Second");
   doc().saveIncremental();
   EXPECT_EQ(marksInFile(copy, 0), (std::vector<std::string>{"u:First", "u:Second"}));
+  EXPECT_EQ(readBytes(copy).substr(0, copied.size()), copied);
   EXPECT_EQ(readBytes(path_), original);
   EXPECT_EQ(listing(), (std::vector<std::string>{"copy.pdf", "workpaper.pdf"}));
 }
+
+// Where an object lies in the file tells a revision's objects from those appended after it.
+TEST_F(SaveTest, ObjectsAreFoundWhereTheFileStoresThem) {
+  const auto originalSize = static_cast<std::int64_t>(readBytes(path_).size());
+  const auto before = doc().storedAt(doc().annotationAt(samples::kWorkpaperAnnotatedPage, 0));
+  ASSERT_TRUE(before.has_value());
+  EXPECT_LT(*before, originalSize);
+  EXPECT_LT(*doc().storedAt(doc().pageObject(0)), originalSize);
+
+  // Made or changed since the file was read: not in the file yet.
+  mark(0, "First");
+  EXPECT_EQ(doc().storedAt(doc().annotationAt(0, 0)), std::nullopt);
+  EXPECT_EQ(doc().storedAt(doc().pageObject(0)), std::nullopt);
+  EXPECT_EQ(doc().storedAt(doc().newInteger(1)), std::nullopt);
+
+  doc().saveIncremental();
+  EXPECT_GE(doc().storedAt(doc().annotationAt(0, 0)).value_or(0), originalSize);
+  EXPECT_GE(doc().storedAt(doc().pageObject(0)).value_or(0), originalSize);
+  EXPECT_EQ(doc().storedAt(doc().annotationAt(samples::kWorkpaperAnnotatedPage, 0)), before);
+}
+
+TEST_F(SaveTest, SaveAsWithoutChangesCopiesTheBytes) {
+  const std::string original = readBytes(path_);
+  doc().words(0);
+  doc().saveAs(file("copy.pdf"));
+  EXPECT_EQ(readBytes(file("copy.pdf")), original);
+}
+
+// After a Save the document is read again from its file; a Save As then starts from the bytes
+// of that file, the update just appended among them.
+TEST_F(SaveTest, SaveAsAfterASaveKeepsEveryRevision) {
+  mark(0, "First");
+  doc().saveIncremental();
+  const std::string saved = readBytes(path_);
+  mark(0, "Second");
+  doc().saveAs(file("copy.pdf"));
+  const std::string copied = readBytes(file("copy.pdf"));
+  EXPECT_EQ(copied.substr(0, saved.size()), saved);
+  EXPECT_EQ(countOf(copied, "%%EOF"), 3);
+  EXPECT_EQ(qpdfCheck(file("copy.pdf")).exitCode, 0);
+  EXPECT_EQ(marksInFile(file("copy.pdf"), 0), (std::vector<std::string>{"u:First", "u:Second"}));
+}
+
+// Where the original bytes are no sound base for an update, the copy is a complete new file and
+// Save As says why.
+struct Rewrite {
+  std::string name;
+  std::function<void(const std::filesystem::path&)> damage;  // done to the open document's file
+  std::function<void(const std::filesystem::path&)> before;  // done before it is opened
+  engine::RewriteReason reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rewrite& r) { return out << r.name; }
+
+class SaveAsRewriteTest : public SaveTest, public ::testing::WithParamInterface<Rewrite> {};
+
+TEST_P(SaveAsRewriteTest, WritesACompleteFileAndSaysWhy) {
+  if (GetParam().before) {
+    GetParam().before(path_);
+    reopen(path_);
+  }
+  mark(0, "First");
+  if (GetParam().damage) GetParam().damage(path_);
+  EXPECT_EQ(doc().rewriteReason(), GetParam().reason);
+  EXPECT_THROW(doc().saveIncremental(), HostError);
+
+  const auto copy = file("copy.pdf");
+  const engine::SavedCopy saved = doc().saveAs(copy);
+  EXPECT_EQ(saved.rewritten, GetParam().reason);
+  EXPECT_EQ(countOf(readBytes(copy), "%%EOF"), 1);
+  EXPECT_EQ(qpdfCheck(copy).exitCode, 0) << qpdfCheck(copy).output;
+  EXPECT_EQ(marksInFile(copy, 0), std::vector<std::string>{"u:First"});
+  EXPECT_EQ(doc().rewriteReason(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, SaveAsRewriteTest,
+    ::testing::Values(
+        Rewrite{"repaired", nullptr,
+                [](const auto& path) {
+                  std::string bytes = readBytes(path);
+                  bytes.replace(bytes.rfind("startxref\n") + 10, std::string::npos,
+                                "99999\n%%EOF\n");
+                  writeBytes(path, bytes);
+                },
+                engine::RewriteReason::Repaired},
+        // Bytes added to the file in place, after it was read: not the bytes MuPDF read.
+        Rewrite{"changedInPlace",
+                [](const auto& path) {
+                  std::ofstream(path, std::ios::binary | std::ios::app) << "% appended\n";
+                },
+                nullptr, engine::RewriteReason::FileChanged}),
+    [](const auto& instance) { return instance.param.name; });
 
 TEST_F(SaveTest, SaveAsReplacesAnExistingOtherFile) {
   const auto other = file("other.pdf");

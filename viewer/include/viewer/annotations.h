@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -21,8 +22,23 @@ struct StoredAnnotation {
   std::vector<std::string> entries;
 };
 
+// A signed signature field of the file, and where the annotations found lie relative to it.
+struct StoredSignature {
+  std::string field;  // the field's full name, valid UTF-8
+  // Where the signed bytes end, when the signature's byte range can be read.
+  std::optional<std::int64_t> signedBytes;
+  // The signed revision is in the file as it was signed: its byte range runs from the file's
+  // start to the end of a revision, leaving out only the signature itself.
+  bool revisionIntact = false;
+  // Of the annotations found, how many are stored within the signed bytes (or where, cannot be
+  // told) rather than appended after them.
+  int annotationsWithin = 0;
+};
+
 struct StoredAnnotations {
   std::vector<StoredAnnotation> annotations;
+  // The file's signatures, in the order of its form's fields; none for a file not signed.
+  std::vector<StoredSignature> signatures;
   // Problems met while reading (a page that cannot be read, a damaged page tree), one line each,
   // valid UTF-8.
   std::vector<std::string> warnings;
