@@ -158,9 +158,11 @@ class Document {
 
   // Appends an incremental update to the document's own file. The old bytes stay as they were;
   // an interrupted save leaves the file as it was, and the file keeps its owner, group, mode and
-  // extended attributes. Refused for a document that was repaired or is open elsewhere, and when
-  // another program changed the file since it was read or while it was being saved. After a
-  // save the document is read again from its file: handles given out before are released.
+  // extended attributes. Refused for any reason rewriteReason() names, for a document open
+  // elsewhere, and when another program changed the file since it was read or while it was being
+  // saved. MuPDF writes the old bytes, as it read them, and the update into an empty temporary
+  // file; nothing reads the file back to compare. After a save the document is read again from
+  // its file: handles given out before are released.
   void saveIncremental();
   // Writes a copy to `target` through a flushed temporary file renamed into place: the
   // document's original bytes followed by an update of what changed, so that every earlier
