@@ -15,9 +15,10 @@ QUILLMARK = os.environ["QUILLMARK"]
 REPLACEMENT = "\ufffd"
 
 
-def pdf(page_dicts, annots=(), pages_extra=b"", deep_annot=None):
-    """A PDF with the given page dictionaries (bytes, without << >>) and annotations on page 1."""
-    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
+def pdf(page_dicts, annots=(), pages_extra=b"", deep_annot=None, catalog_extra=b""):
+    """A PDF with the given page dictionaries (bytes, without << >>) and annotations on page 1,
+    which are objects 3, 4 and on."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + b">>", None]
     page_refs = []
     annot_refs = []
     for annot in annots:
@@ -53,6 +54,15 @@ def mark(contents=b"(tick)", kind=b"/Tickmark", rect=b"/Rect [72 72 94 86]", nam
             b" /Zentrel true /WPKind " + kind + b" /NM " + name + b" " + extra)
 
 
+FORM = b"/AcroForm << /Fields [3 0 R] >>"
+
+
+def signature(byte_range):
+    """A signature field (object 3) signed with `byte_range` and a /Contents that is not one."""
+    return (b"/Type /Annot /Subtype /Widget /Rect [0 0 0 0] /FT /Sig /T (Sig) /V << /Type /Sig "
+            b"/ByteRange " + byte_range + b" /Contents <00> >>")
+
+
 CORPUS = {
     "surrogate": pdf([LETTER], [mark(contents=b"<FEFFD8000041DC00>")]),
     "non_utf8_names": pdf([LETTER], [mark(kind=b"/Caf#E9#FF", name=b"(Caf\xe9)")]),
@@ -68,6 +78,16 @@ CORPUS = {
     "user_unit_zero_int": pdf([LETTER + b" /UserUnit 0"]),
     "deep_nesting": pdf([LETTER], [mark(extra=b"/Deep " + b"[" * 250 + b"]" * 250)]),
     "deeper_nesting": pdf([LETTER], [mark(extra=b"/Deep " + b"[" * 3000 + b"]" * 3000)]),
+    # Form fields that lead round in circles, and signatures whose byte ranges cannot hold.
+    "field_kids_loop": pdf([LETTER], [b"/Type /Annot /Subtype /Widget /Rect [0 0 0 0] /T (a) "
+                                      b"/Kids [3 0 R 3 0 R]"], catalog_extra=FORM),
+    "field_parent_loop": pdf([LETTER], [b"/Type /Annot /Subtype /Widget /Rect [0 0 0 0] /T (a) "
+                                        b"/Parent 3 0 R"], catalog_extra=FORM),
+    "signature_huge_range": pdf([LETTER], [signature(
+        b"[0 9223372036854775807 9223372036854775807 9223372036854775807]")],
+        catalog_extra=FORM),
+    "signature_negative_range": pdf([LETTER], [signature(b"[0 -5 -9223372036854775807 -1]")],
+                                    catalog_extra=FORM),
 }
 
 # A user's session on page 1: the tickmark tool armed, a click near the top left of the page.
@@ -144,6 +164,16 @@ class HostileInputTest(unittest.TestCase):
         self.assertIn(r"name a\rb", out)
         report, _ = self.marks_json("controls")
         self.assertEqual(report["marks"][0]["text"], "\x1b[2J\x00bell\x07 line\nbreak")
+
+    def test_form_loops_and_impossible_byte_ranges_are_no_intact_signature(self):
+        for name, signed in (("field_kids_loop", False), ("field_parent_loop", False),
+                             ("signature_huge_range", True), ("signature_negative_range", True)):
+            with self.subTest(file=name):
+                report, _ = self.marks_json(name)
+                self.assertEqual(report["signed"], signed)
+                for entry in report["signatures"]:
+                    self.assertFalse(entry["revisionIntact"])
+                    self.assertIsNone(entry["signedBytes"])
 
     def test_a_mark_without_a_rectangle_says_so(self):
         for name in ("no_rect", "bad_rect"):
