@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "document_impl.h"
-#include "sdk/host_error.h"
 
 namespace engine {
 
