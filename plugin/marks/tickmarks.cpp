@@ -123,9 +123,11 @@ void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoi
   FormatColourText(colour, colourText);
   const int width = TickWidth(tick);
 
-  // The click lies 2 units above the box's bottom-left corner.
-  const ASFixedRect box{point.h, point.v + Int16ToFixed(kTickHeight - 2),
-                        point.h + Int16ToFixed(width), point.v - Int16ToFixed(2)};
+  // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
+  const PageTurn turn = TurnOfPage(page);
+  const ASFixedPoint click = ShownPoint(turn, point);
+  const ASFixedRect box =
+      StoredRect(turn, MarkBox(click.h, click.v - Int16ToFixed(2), width, kTickHeight));
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, TickContents(tick), tick.meaning, "Tickmark", tick.code, colour, 8);
@@ -136,7 +138,7 @@ void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoi
     char content[128];
     FormatTickContent(tick, colourText, content);
     ApplyPlainFrame(dict);
-    SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kFormWidth, kTickHeight));
+    SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kFormWidth, kTickHeight, turn));
 
     gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
     RecordUsedMark(tick.code, tick.meaning);
