@@ -11,6 +11,20 @@ ASFixed Negated(ASFixed value) {
                                                       : -value;
 }
 
+// Turning the page clockwise by a quarter makes its +y the shown +x and its -x the shown +y.
+ASFixedPoint ShownPoint(PageTurn turn, ASFixedPoint stored) {
+  switch (turn) {
+    case 90:
+      return {stored.v, Negated(stored.h)};
+    case 180:
+      return {Negated(stored.h), Negated(stored.v)};
+    case 270:
+      return {Negated(stored.v), stored.h};
+    default:
+      return stored;
+  }
+}
+
 // Shown space back to the page's: the turn undone.
 ASFixedPoint StoredPoint(PageTurn turn, ASFixedPoint shown) {
   switch (turn) {
@@ -37,24 +51,17 @@ PageTurn TurnOfPage(PDPage page) {
   return turn == 90 || turn == 180 || turn == 270 ? turn : 0;
 }
 
-// Turning the page clockwise by a quarter makes its +y the shown +x and its -x the shown +y.
-ASFixedPoint ShownPoint(PageTurn turn, ASFixedPoint stored) {
-  switch (turn) {
-    case 90:
-      return {stored.v, Negated(stored.h)};
-    case 180:
-      return {Negated(stored.h), Negated(stored.v)};
-    case 270:
-      return {Negated(stored.v), stored.h};
-    default:
-      return stored;
-  }
-}
-
 ASFixedRect StoredRect(PageTurn turn, const ASFixedRect& shown) {
   if (turn != 90 && turn != 180 && turn != 270) return shown;
   return Bounds(StoredPoint(turn, {shown.left, shown.top}),
                 StoredPoint(turn, {shown.right, shown.bottom}));
+}
+
+ASFixedRect BoxAtClick(PageTurn turn, ASFixedPoint stored, int drop, int width, int height) {
+  const ASFixedPoint click = ShownPoint(turn, stored);
+  const ASFixed bottom = click.v - Int16ToFixed(drop);
+  return StoredRect(
+      turn, {click.h, bottom + Int16ToFixed(height), click.h + Int16ToFixed(width), bottom});
 }
 
 ASFixedRect ShownPageBox(PDPage page, PageTurn turn) {

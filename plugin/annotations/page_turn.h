@@ -14,10 +14,12 @@ using PageTurn = int;
 // The turn the host reports for `page`; anything but a quarter turn counts as none.
 PageTurn TurnOfPage(PDPage page);
 
-ASFixedPoint ShownPoint(PageTurn turn, ASFixedPoint stored);
 // The rectangle of the page's space that `shown`, a box laid out as the user sees the page,
 // covers.
 ASFixedRect StoredRect(PageTurn turn, const ASFixedRect& shown);
+// The box of a mark width x height whose bottom-left corner lies `drop` units below the click
+// `stored`, all as the user sees the page; in the page's space.
+ASFixedRect BoxAtClick(PageTurn turn, ASFixedPoint stored, int drop, int width, int height);
 // The page's box as the user sees it, in shown space.
 ASFixedRect ShownPageBox(PDPage page, PageTurn turn);
 

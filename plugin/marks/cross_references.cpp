@@ -101,9 +101,7 @@ Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y,
 
   // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
   const PageTurn turn = TurnOfPage(source);
-  const ASFixedPoint click = ShownPoint(turn, point);
-  const ASFixedRect box =
-      StoredRect(turn, MarkBox(click.h, click.v - Int16ToFixed(2), kWidth, kHeight));
+  const ASFixedRect box = BoxAtClick(turn, point, 2, kWidth, kHeight);
   AddLabel(source, turn, box, settings.destIndex, &settings, linked);
   if (linked) {
     // A destination page the host cannot give leaves the label without its links.

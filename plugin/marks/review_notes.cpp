@@ -63,9 +63,7 @@ Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y,
 
   // The click lies 4 units above the box's bottom-left corner, as the user sees the page.
   const PageTurn turn = TurnOfPage(page);
-  const ASFixedPoint click = ShownPoint(turn, point);
-  const ASFixedRect box =
-      StoredRect(turn, MarkBox(click.h, click.v - Int16ToFixed(4), kWidth, kHeight));
+  const ASFixedRect box = BoxAtClick(turn, point, 4, kWidth, kHeight);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, shown, "Review note", "Note", nullptr, kDarkInk, 7);

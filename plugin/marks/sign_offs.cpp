@@ -95,9 +95,7 @@ Placement Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y
 
   // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
   const PageTurn turn = TurnOfPage(page);
-  const ASFixedPoint click = ShownPoint(turn, point);
-  const ASFixedRect box =
-      StoredRect(turn, MarkBox(click.h, click.v - Int16ToFixed(2), kMarkWidth, kMarkHeight));
+  const ASFixedRect box = BoxAtClick(turn, point, 2, kMarkWidth, kMarkHeight);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, text, "Sign-off", "SignOff", settings.role, kDarkInk, 7);

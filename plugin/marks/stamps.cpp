@@ -60,9 +60,7 @@ Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y, 
 
   // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
   const PageTurn turn = TurnOfPage(page);
-  const ASFixedPoint click = ShownPoint(turn, point);
-  const ASFixedRect box =
-      StoredRect(turn, MarkBox(click.h, click.v - Int16ToFixed(2), width, kHeight));
+  const ASFixedRect box = BoxAtClick(turn, point, 2, width, kHeight);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, stamp.code, stamp.label, "Stamp", stamp.code, kRed, 8);

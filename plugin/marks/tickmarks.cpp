@@ -125,9 +125,7 @@ void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoi
 
   // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
   const PageTurn turn = TurnOfPage(page);
-  const ASFixedPoint click = ShownPoint(turn, point);
-  const ASFixedRect box =
-      StoredRect(turn, MarkBox(click.h, click.v - Int16ToFixed(2), width, kTickHeight));
+  const ASFixedRect box = BoxAtClick(turn, point, 2, width, kTickHeight);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, TickContents(tick), tick.meaning, "Tickmark", tick.code, colour, 8);
