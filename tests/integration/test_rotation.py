@@ -10,8 +10,8 @@ import unittest
 
 import pikepdf
 
-from test_marks import FAKE_NOW, render
-from test_sessions import QUILLMARK, SESSIONS, SessionCase, own_marks, rect, sha256
+from test_marks import MarksSessionCase, render
+from test_sessions import SESSIONS, SessionCase, own_marks, rect, sha256
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GOLDEN = os.path.join(HERE, "golden", "every_mark_unturned.json")
@@ -53,15 +53,12 @@ def marks_as_written(path):
         return written
 
 
-class UnturnedPagesTest(SessionCase):
+class UnturnedPagesTest(MarksSessionCase):
     """The pages without a turn get the same annotations, entry for entry and stream for stream,
     as before marks learnt to turn with their page."""
 
     def run_golden_session(self):
-        result = subprocess.run(["faketime", FAKE_NOW, QUILLMARK, "run", self.sample,
-                                 os.path.join(SESSIONS, "every_mark_unturned.qms"), "-o",
-                                 self.marked], capture_output=True, text=True, env=self.env)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        self.run_fixed_clock("every_mark_unturned.qms")
         return marks_as_written(self.marked)
 
     def test_every_kind_of_mark_is_written_as_before(self):
