@@ -45,6 +45,11 @@ class ObjectArena {
   std::unordered_set<pdf_obj*> objects_;
 };
 
+// The quarter turn a display transform applies, clockwise; -1 for any other transform.
+int turnOf(const fz_matrix& toDisplay);
+// The transform that shows `box` turned by `turn` at the user unit of MuPDF's own transform.
+fz_matrix displayTransform(const fz_rect& box, const fz_matrix& mupdfTransform, int turn);
+
 }  // namespace detail
 
 struct Document::Impl {

@@ -34,12 +34,21 @@ const PageImage& Document::pageImage(int pageNum, int scalePercent) {
   const auto page = detail::own<detail::PagePtr>(ctx, loaded);
 
   // The draw device works in MuPDF's page space (the shown page's top-left corner at the
-  // origin, y down, rotation applied); the zoom is all that is left to apply.
+  // origin, y down, rotation applied); the zoom is all that is left to apply, unless the page's
+  // turn is one MuPDF snaps otherwise, which is undone first.
   const float scale = static_cast<float>(scalePercent) / 100.0f;
-  const fz_matrix zoom = fz_scale(scale, scale);
+  fz_matrix transform = fz_scale(scale, scale);
+  const PageGeometry geometry = pageGeometry(pageNum);
   fz_irect pixels{};
   detail::runMupdf(ctx, what, [&]() noexcept {
-    pixels = fz_round_rect(fz_transform_rect(pdf_bound_page(ctx, loaded), zoom));
+    fz_rect box{};
+    fz_matrix mupdfTransform = fz_identity;
+    pdf_page_transform(ctx, loaded, &box, &mupdfTransform);
+    if (detail::turnOf(mupdfTransform) != geometry.turn) {
+      const fz_matrix shown = detail::displayTransform(box, mupdfTransform, geometry.turn);
+      transform = fz_concat(fz_concat(fz_invert_matrix(mupdfTransform), shown), transform);
+    }
+    pixels = fz_round_rect(fz_transform_rect(pdf_bound_page(ctx, loaded), transform));
   });
   const double area = static_cast<double>(pixels.x1 - pixels.x0) * (pixels.y1 - pixels.y0);
   if (area <= 0 || area > kMaxPixels) {
@@ -60,7 +69,7 @@ const PageImage& Document::pageImage(int pageNum, int scalePercent) {
   const auto deviceOwner = detail::own<detail::DevicePtr>(ctx, device);
   // The page as a viewer shows it: content, then the annotations that are meant to be seen.
   detail::runMupdf(ctx, what, [&]() noexcept {
-    fz_run_page(ctx, &loaded->super, device, zoom, nullptr);
+    fz_run_page(ctx, &loaded->super, device, transform, nullptr);
     fz_close_device(ctx, device);
   });
 

@@ -105,7 +105,7 @@ void WriteMarkFields(PDAnnot annot, const char* contents, const char* subject, c
 
 void ApplyPlainFrame(CosObj annotDict) { PutPlainFrame(gCos->CosObjGetDoc(annotDict), annotDict); }
 
-CosObj MakeAppearanceForm(CosDoc doc, const char* content, int width, int height) {
+CosObj MakeAppearanceForm(CosDoc doc, const char* content, int width, int height, PageTurn turn) {
   const CosObj font = gCos->CosNewDict(doc, false, 4);
   Put(font, "Type", Name(doc, "Font"));
   Put(font, "Subtype", Name(doc, "Type1"));
@@ -128,6 +128,14 @@ CosObj MakeAppearanceForm(CosDoc doc, const char* content, int width, int height
   Put(formDict, "Subtype", Name(doc, "Form"));
   Put(formDict, "BBox", bbox);
   Put(formDict, "Resources", resources);
+  int matrix[6];
+  if (TurnMatrix(turn, width, height, matrix)) {
+    const CosObj entries = gCos->CosNewArray(doc, false, 6);
+    for (std::int32_t i = 0; i < 6; ++i) {
+      gCos->CosArrayPut(entries, i, gCos->CosNewInteger(doc, false, matrix[i]));
+    }
+    Put(formDict, "Matrix", entries);
+  }
 
   const ASStm source = gAcroSupport->ASMemStmRdOpen(content, std::strlen(content));
   CosObj form = nullptr;
@@ -148,7 +156,7 @@ void SetNormalAppearance(CosObj annotDict, CosObj form) {
 }
 
 void SetTextLineAppearance(CosObj annotDict, const char* text, int width, int height, int fontSize,
-                           MarkColour colour) {
+                           MarkColour colour, PageTurn turn) {
   char escaped[256];
   EscapePdfText(text, 254, escaped);
   char colourText[kColourTextSize];
@@ -158,6 +166,7 @@ void SetTextLineAppearance(CosObj annotDict, const char* text, int width, int he
                 colourText, escaped);
 
   ApplyPlainFrame(annotDict);
-  const CosObj form = MakeAppearanceForm(gCos->CosObjGetDoc(annotDict), content, width, height);
+  const CosObj form =
+      MakeAppearanceForm(gCos->CosObjGetDoc(annotDict), content, width, height, turn);
   SetNormalAppearance(annotDict, form);
 }

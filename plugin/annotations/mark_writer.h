@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "annotations/page_turn.h"
 #include "annotations/text_format.h"
 #include "sdk/types.h"
 
@@ -31,13 +32,15 @@ void WriteMarkFields(PDAnnot annot, const char* contents, const char* subject, c
 void ApplyPlainFrame(CosObj annotDict);
 
 // An indirect Form XObject in `doc` drawing `content` (a content stream, stored unfiltered) in a
-// box of width x height, with 8-bit Helvetica available as /Helv.
-CosObj MakeAppearanceForm(CosDoc doc, const char* content, int width, int height);
+// box of width x height, with 8-bit Helvetica available as /Helv. On a page shown turned the
+// form turns with it (its Matrix), so that it reads upright.
+CosObj MakeAppearanceForm(CosDoc doc, const char* content, int width, int height, PageTurn turn);
 
 // Makes `form` the annotation's only appearance.
 void SetNormalAppearance(CosObj annotDict, CosObj form);
 
 // Frames the annotation plainly and gives it an appearance that draws `text` (absent: nothing)
-// on one line, 2 units in from the left and 3 up from the bottom.
+// on one line, 2 units in from the left and 3 up from the bottom, upright on a page turned by
+// `turn`.
 void SetTextLineAppearance(CosObj annotDict, const char* text, int width, int height, int fontSize,
-                           MarkColour colour);
+                           MarkColour colour, PageTurn turn);

@@ -39,8 +39,8 @@ void Put(CosObj dict, const char* key, CosObj value) { gCos->CosDictPut(dict, At
 
 // The label, with the extra keys of a forward reference when `forward` is given. An annotation
 // the host reports as not valid is left out.
-void AddLabel(PDPage page, const ASFixedRect& box, const char* text, const XRefSettings* forward,
-              bool linked) {
+void AddLabel(PDPage page, PageTurn turn, const ASFixedRect& box, const char* text,
+              const XRefSettings* forward, bool linked) {
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (!gPDModel->PDAnnotIsValid(annot)) return;
   WriteMarkFields(annot, text, "Cross-reference", "XRef", text, kBlue, 8);
@@ -60,7 +60,7 @@ void AddLabel(PDPage page, const ASFixedRect& box, const char* text, const XRefS
   std::snprintf(content, sizeof content, "q BT /Helv 8 Tf %s rg 1.2 3.4 Td (%s) Tj ET Q",
                 colourText, escaped);
   ApplyPlainFrame(dict);
-  SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kWidth, kHeight));
+  SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kWidth, kHeight, turn));
   gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
 }
 
@@ -75,13 +75,15 @@ void AddLink(PDPage page, const ASFixedRect& box, PDPage target) {
   gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, link);
 }
 
-// The return reference and its link back, at the top right of the destination page.
+// The return reference and its link back, at the top right of the destination page as the user
+// sees it.
 void AddReturn(PDPage destination, PDPage source, const XRefSettings& settings) {
-  ASFixedRect edges{};
-  gPDModel->PDPageGetCropBox(destination, &edges);
-  const ASFixedRect box = MarkBox(edges.right - Int16ToFixed(2 * kReturnInset),
-                                  edges.top - Int16ToFixed(kReturnDrop + kHeight), kWidth, kHeight);
-  AddLabel(destination, box, settings.thisIndex, nullptr, false);
+  const PageTurn turn = TurnOfPage(destination);
+  const ASFixedRect edges = ShownPageBox(destination, turn);
+  const ASFixedRect box =
+      StoredRect(turn, MarkBox(edges.right - Int16ToFixed(2 * kReturnInset),
+                               edges.top - Int16ToFixed(kReturnDrop + kHeight), kWidth, kHeight));
+  AddLabel(destination, turn, box, settings.thisIndex, nullptr, false);
   AddLink(destination, box, source);
   gPDModel->PDPageNotifyContentsDidChange(destination);
 }
@@ -97,9 +99,10 @@ Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y,
   const bool linked =
       settings.destPage >= 1 && settings.destPage - 1 < gPDModel->PDDocGetNumPages(doc);
 
-  // The click lies 2 units above the box's bottom-left corner.
-  const ASFixedRect box = MarkBox(point.h, point.v - Int16ToFixed(2), kWidth, kHeight);
-  AddLabel(source, box, settings.destIndex, &settings, linked);
+  // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
+  const PageTurn turn = TurnOfPage(source);
+  const ASFixedRect box = BoxAtClick(turn, point, 2, kWidth, kHeight);
+  AddLabel(source, turn, box, settings.destIndex, &settings, linked);
   if (linked) {
     // A destination page the host cannot give leaves the label without its links.
     if (const PDPage destination = scope.AcquireOtherPage(doc, settings.destPage - 1)) {

@@ -47,12 +47,14 @@ ASFixedRect LineRect(ASFixed left, ASFixed bottom, int width, int height) {
 }
 
 // One line of the block; a line the host reports as not valid is left out.
-void AddLine(PDPage page, const ASFixedRect& rect, const char* text, const char* code, int fontSize,
-             int width, int height) {
+void AddLine(PDPage page, PageTurn turn, const ASFixedRect& shownRect, const char* text,
+             const char* code, int fontSize, int width, int height) {
+  const ASFixedRect rect = StoredRect(turn, shownRect);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &rect);
   if (!gPDModel->PDAnnotIsValid(annot)) return;
   WriteMarkFields(annot, text, "Legend", "Legend", code, kDarkInk, fontSize);
-  SetTextLineAppearance(gPDModel->PDAnnotGetCosObj(annot), text, width, height, fontSize, kDarkInk);
+  SetTextLineAppearance(gPDModel->PDAnnotGetCosObj(annot), text, width, height, fontSize, kDarkInk,
+                        turn);
   gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
 }
 
@@ -87,8 +89,9 @@ LegendLayout LayOut(int boxWidth, int boxHeight, int count) {
 
 // Runs inside the caller's guarded block.
 void AddLegendBlock(PDPage page) {
-  ASFixedRect box{};
-  gPDModel->PDPageGetCropBox(page, &box);
+  // At the bottom left of the page as the user sees it.
+  const PageTurn turn = TurnOfPage(page);
+  const ASFixedRect box = ShownPageBox(page, turn);
   const int count = usedMarkList.count;
   const auto points = [](ASFixed low, ASFixed high) {
     return static_cast<int>((static_cast<std::int64_t>(high) - low) / fixedOne);
@@ -98,8 +101,8 @@ void AddLegendBlock(PDPage page) {
   const ASFixed x = FixedAddUnits(box.left, layout.left);
   const ASFixed y = FixedAddUnits(box.bottom, layout.headingBottom);
 
-  AddLine(page, LineRect(x, y, layout.headingWidth, kHeadingHeight), "TICKMARK LEGEND", nullptr, 8,
-          layout.headingWidth, kHeadingHeight);
+  AddLine(page, turn, LineRect(x, y, layout.headingWidth, kHeadingHeight), "TICKMARK LEGEND",
+          nullptr, 8, layout.headingWidth, kHeadingHeight);
   for (int i = 0; i < count; ++i) {
     const UsedMark& entry = usedMarkList.entries[i];
     char line[96];
@@ -108,8 +111,8 @@ void AddLegendBlock(PDPage page) {
     const int row = i % layout.perColumn;
     const ASFixed left = FixedAddUnits(x, column * layout.columnWidth);
     const ASFixed bottom = FixedAddUnits(y, -kEntryHeight * (row + 1));
-    AddLine(page, LineRect(left, bottom, layout.columnWidth, kEntryHeight), line, entry.code, 7,
-            layout.columnWidth, kEntryHeight);
+    AddLine(page, turn, LineRect(left, bottom, layout.columnWidth, kEntryHeight), line, entry.code,
+            7, layout.columnWidth, kEntryHeight);
   }
 }
 

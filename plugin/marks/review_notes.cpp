@@ -61,15 +61,16 @@ Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y,
                 "S BT /Helv 7 Tf 0.11 0.14 0.19 rg 4 22 Td (%s) Tj ET Q",
                 escaped);
 
-  // The click lies 4 units above the box's bottom-left corner.
-  const ASFixedRect box = MarkBox(point.h, point.v - Int16ToFixed(4), kWidth, kHeight);
+  // The click lies 4 units above the box's bottom-left corner, as the user sees the page.
+  const PageTurn turn = TurnOfPage(page);
+  const ASFixedRect box = BoxAtClick(turn, point, 4, kWidth, kHeight);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, shown, "Review note", "Note", nullptr, kDarkInk, 7);
     const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
     ApplyPlainFrame(dict);
-    SetNormalAppearance(dict,
-                        MakeAppearanceForm(gCos->CosObjGetDoc(dict), content, kWidth, kHeight));
+    SetNormalAppearance(
+        dict, MakeAppearanceForm(gCos->CosObjGetDoc(dict), content, kWidth, kHeight, turn));
     gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
   }
   gPDModel->PDPageNotifyContentsDidChange(page);

@@ -93,8 +93,9 @@ Placement Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y
   char text[64];
   std::snprintf(text, sizeof text, "%s: %s %s", settings.role, settings.initials, date);
 
-  // The click lies 2 units above the box's bottom-left corner.
-  const ASFixedRect box = MarkBox(point.h, point.v - Int16ToFixed(2), kMarkWidth, kMarkHeight);
+  // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
+  const PageTurn turn = TurnOfPage(page);
+  const ASFixedRect box = BoxAtClick(turn, point, 2, kMarkWidth, kMarkHeight);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, text, "Sign-off", "SignOff", settings.role, kDarkInk, 7);
@@ -110,7 +111,7 @@ Placement Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y
     std::snprintf(content, sizeof content, "q BT /Helv 7 Tf %s rg 1.2 3.6 Td (%s) Tj ET Q",
                   colourText, escaped);
     ApplyPlainFrame(dict);
-    SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kMarkWidth, kMarkHeight));
+    SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kMarkWidth, kMarkHeight, turn));
     gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
     RecordSignOff(settings.role, settings.initials, date);
   }
@@ -158,13 +159,14 @@ void FormatRoleLine(const SummaryRole& row, char (&line)[64]) {
 }
 
 // One line of the block; a line the host reports as not valid is left out.
-void AddLine(PDPage page, const ASFixedRect& box, const char* text, const char* code, int fontSize,
-             int height) {
+void AddLine(PDPage page, PageTurn turn, const ASFixedRect& shownBox, const char* text,
+             const char* code, int fontSize, int height) {
+  const ASFixedRect box = StoredRect(turn, shownBox);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (!gPDModel->PDAnnotIsValid(annot)) return;
   WriteMarkFields(annot, text, "Sign-off", "SignSummary", code, kDarkInk, fontSize);
   SetTextLineAppearance(gPDModel->PDAnnotGetCosObj(annot), text, kSummaryWidth, height, fontSize,
-                        kDarkInk);
+                        kDarkInk, turn);
   gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
 }
 
@@ -175,11 +177,12 @@ Summary Print(CommandScope& scope) {
   const PDPage page = scope.AcquireShownPage(doc, view);
   if (page == nullptr) return Summary::NoPage;
 
-  ASFixedRect edges{};
-  gPDModel->PDPageGetCropBox(page, &edges);
+  // From the page's top right corner as the user sees it.
+  const PageTurn turn = TurnOfPage(page);
+  const ASFixedRect edges = ShownPageBox(page, turn);
   const ASFixed x = edges.right - Int16ToFixed(kSummaryInset);
   const ASFixed y = edges.top - Int16ToFixed(kSummaryDrop);
-  AddLine(page, MarkBox(x, y, kSummaryWidth, kHeadingHeight), "SIGN-OFF SUMMARY", nullptr, 8,
+  AddLine(page, turn, MarkBox(x, y, kSummaryWidth, kHeadingHeight), "SIGN-OFF SUMMARY", nullptr, 8,
           kHeadingHeight);
   int row = 0;
   for (const SummaryRole& role : kSummaryRoles) {
@@ -188,7 +191,8 @@ Summary Print(CommandScope& scope) {
     FormatRoleLine(role, line);
     // Each role line's top stands 1 unit under the bottom of the line above.
     const ASFixed bottom = y - Int16ToFixed(13 * row);
-    AddLine(page, MarkBox(x, bottom, kSummaryWidth, kRoleHeight), line, role.role, 7, kRoleHeight);
+    AddLine(page, turn, MarkBox(x, bottom, kSummaryWidth, kRoleHeight), line, role.role, 7,
+            kRoleHeight);
   }
   gPDModel->PDPageNotifyContentsDidChange(page);
   gAcroView->AVPageViewDrawNow(view);

@@ -58,15 +58,16 @@ Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y, 
                 "q %s RG 1.1 w 1 1 %d 13 re S BT /Helv 8 Tf %s rg 4 4 Td (%s) Tj ET Q", colourText,
                 width - 2, colourText, escaped);
 
-  // The click lies 2 units above the box's bottom-left corner.
-  const ASFixedRect box = MarkBox(point.h, point.v - Int16ToFixed(2), width, kHeight);
+  // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
+  const PageTurn turn = TurnOfPage(page);
+  const ASFixedRect box = BoxAtClick(turn, point, 2, width, kHeight);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, stamp.code, stamp.label, "Stamp", stamp.code, kRed, 8);
     const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
     ApplyPlainFrame(dict);
-    SetNormalAppearance(dict,
-                        MakeAppearanceForm(gCos->CosObjGetDoc(dict), content, width, kHeight));
+    SetNormalAppearance(
+        dict, MakeAppearanceForm(gCos->CosObjGetDoc(dict), content, width, kHeight, turn));
     gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
     RecordUsedMark(stamp.code, stamp.label);
   }

@@ -123,9 +123,9 @@ void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoi
   FormatColourText(colour, colourText);
   const int width = TickWidth(tick);
 
-  // The click lies 2 units above the box's bottom-left corner.
-  const ASFixedRect box{point.h, FixedAddUnits(point.v, kTickHeight - 2),
-                        FixedAddUnits(point.h, width), FixedAddUnits(point.v, -2)};
+  // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
+  const PageTurn turn = TurnOfPage(page);
+  const ASFixedRect box = BoxAtClick(turn, point, 2, width, kTickHeight);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, TickContents(tick), tick.meaning, "Tickmark", tick.code, colour, 8);
@@ -136,7 +136,7 @@ void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoi
     char content[128];
     FormatTickContent(tick, colourText, content);
     ApplyPlainFrame(dict);
-    SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kFormWidth, kTickHeight));
+    SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kFormWidth, kTickHeight, turn));
 
     gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
     RecordUsedMark(tick.code, tick.meaning);

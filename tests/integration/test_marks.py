@@ -103,8 +103,9 @@ class MarksSessionCase(SessionCase):
         self.assertGreater(max(xs) - min(xs), max(ys) - min(ys), "sideways in %s" % box)
 
     def assertMark(self, mark, kind, subject, contents, code, colour, size, box, stream, form,
-                   extra=None):
-        """A FreeText mark with exactly the common keys, `extra` keys and these values."""
+                   extra=None, matrix=None):
+        """A FreeText mark with exactly the common keys, `extra` keys and these values; its form
+        has a `matrix` only on a turned page."""
         extra = extra or {}
         keys = set(MARK_KEYS) | set(extra)
         if code:
@@ -138,7 +139,11 @@ class MarksSessionCase(SessionCase):
         self.assertEqual(str(n.Type), "/XObject")
         self.assertEqual(str(n.Subtype), "/Form")
         self.assertEqual([int(x) for x in n.BBox], [0, 0] + list(form))
-        self.assertEqual(set(n.keys()), {"/Type", "/Subtype", "/BBox", "/Resources", "/Length"})
+        form_keys = {"/Type", "/Subtype", "/BBox", "/Resources", "/Length"}
+        if matrix:
+            form_keys.add("/Matrix")
+            self.assertEqual([int(x) for x in n.Matrix], matrix)
+        self.assertEqual(set(n.keys()), form_keys)
         font = n.Resources.Font.Helv
         self.assertEqual((str(font.Type), str(font.Subtype), str(font.BaseFont)),
                          ("/Font", "/Type1", "/Helvetica"))
@@ -245,14 +250,26 @@ class CrossReferencePathTest(MarksSessionCase):
 
 
 class SignOffPathTest(MarksSessionCase):
-    def assertSummary(self, lines, right, top, prepared, reviewed):
-        """The heading and three role lines, from the page's top right corner."""
+    def assertSummary(self, lines, right, top, prepared, reviewed, turned=False):
+        """The heading and three role lines, from the page's top right corner as seen. `turned`:
+        the letter page is shown turned a quarter clockwise, 792 wide and 612 high."""
+        if turned:
+            right, top = 792, 612
+
+        def placed(box):
+            # Seen from a quarter turn, the page's x runs down and its y to the right.
+            x0, y0, x1, y1 = box
+            return [612 - y1, x0, 612 - y0, x1] if turned else box
+
+        def matrix(height):
+            return [0, 1, -1, 0, height, 0] if turned else None
+
         x, y = right - 200, top - 36
         heading, roles = lines[0], lines[1:]
         self.assertMark(heading, "SignSummary", "Sign-off", "SIGN-OFF SUMMARY", None, DARK_INK, 8,
-                        [x, y, x + 180, y + 13],
+                        placed([x, y, x + 180, y + 13]),
                         "q BT /Helv 8 Tf %s rg 2 3 Td (SIGN-OFF SUMMARY) Tj ET Q" % DARK_INK,
-                        (180, 13))
+                        (180, 13), matrix=matrix(13))
         expected = [("PREPARED", "P", prepared), ("REVIEWED", "R", reviewed),
                     ("PARTNER", "PT", None)]
         self.assertEqual(len(roles), 3)
@@ -261,9 +278,9 @@ class SignOffPathTest(MarksSessionCase):
                 initials, date = signed or ("______", "")
                 text = "%-9s  %s  %s" % (label, initials, date)
                 self.assertMark(line, "SignSummary", "Sign-off", text, role, DARK_INK, 7,
-                                [x, y - 13 * i, x + 180, y - 13 * i + 12],
+                                placed([x, y - 13 * i, x + 180, y - 13 * i + 12]),
                                 "q BT /Helv 7 Tf %s rg 2 3 Td (%s) Tj ET Q"
-                                % (DARK_INK, pdf_escaped(text)), (180, 12))
+                                % (DARK_INK, pdf_escaped(text)), (180, 12), matrix=matrix(12))
 
     def assertSignOff(self, mark, role, initials, baseline):
         text = "%s: %s %s" % (role, initials, TODAY)
@@ -291,8 +308,8 @@ class SignOffPathTest(MarksSessionCase):
             # The later preparer replaced the first.
             self.assertSummary(marks[7:11], 612, 792, *latest)
             self.assertEqual(own_marks(pdf.pages[1]), [])
-            # The turned page has the same letter box; the cropped page's box is [36 72 540 720].
-            self.assertSummary(own_marks(pdf.pages[2]), 612, 792, *latest)
+            # The turned page is seen 792 wide; the cropped page's box is [36 72 540 720].
+            self.assertSummary(own_marks(pdf.pages[2]), 612, 792, *latest, turned=True)
             self.assertSummary(own_marks(pdf.pages[3]), 540, 720, *latest)
             self.assertEqual(own_marks(pdf.pages[4]), [])
 

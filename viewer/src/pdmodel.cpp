@@ -55,6 +55,11 @@ void pageGetCropBox(PDPage page, ASFixedRect* box) {
   *box = exactFixed(entry.document.pageGeometry(pageNum).box);
 }
 
+std::int32_t pageGetRotate(PDPage page) {
+  auto [entry, pageNum] = held(page);
+  return entry.document.pageGeometry(pageNum).turn;
+}
+
 void pageNotifyContentsDidChange(PDPage page) {
   auto [entry, pageNum] = held(page);
   entry.document.pageContentsChanged(pageNum);
@@ -227,6 +232,7 @@ const PDModelTable& Host::pdModelTable() {
       .PDWordGetNthQuad = wordGetNthQuad,
       .PDWordGetString = wordGetString,
       .PDWordFinderDestroy = wordFinderDestroy,
+      .PDPageGetRotate = pageGetRotate,
   };
   return table;
 }

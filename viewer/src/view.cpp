@@ -107,11 +107,8 @@ int Host::redrawCount(AVPageView view) const { return state_->view(view).redraws
 Host::ShownPage Host::shownPage(AVPageView view) const {
   auto& record = state_->view(view);
   const engine::PageGeometry& shown = geometry(record);
-  const engine::Matrix& m = shown.toDisplay;
-  // Unturned, x runs along x; turned a quarter, x runs along y (down for 90, up for 270).
-  const int rotation = std::abs(m.a) >= std::abs(m.b) ? (m.a > 0 ? 0 : 180) : (m.b > 0 ? 90 : 270);
   return {toDevice(std::ceil(shown.width * scale(record))),
-          toDevice(std::ceil(shown.height * scale(record))), rotation};
+          toDevice(std::ceil(shown.height * scale(record))), shown.turn};
 }
 
 const std::string& Host::pageImage(AVPageView view, int scalePercent) {

@@ -35,6 +35,8 @@ struct Matrix {
 // How a page is shown: `box` is the crop box clipped to the media box, in user space;
 // `toDisplay` maps user space to display points (origin at the top-left of the shown page,
 // y down, the page's rotation applied); width and height are the shown size in points.
+// `turn` is the page's /Rotate, inherited through the page tree, as 0, 90, 180 or 270 degrees
+// clockwise; a value that is not a whole multiple of 90 counts as 0, as most readers take it.
 // `box` is the page as the user sees it, so whatever places itself on a page (the legend, the
 // sign-off summary, the calculator tape, a return reference) takes its bounds from `box`, never
 // from the media box.
@@ -43,6 +45,7 @@ struct PageGeometry {
   Matrix toDisplay;
   double width = 0;
   double height = 0;
+  int turn = 0;
 };
 
 }  // namespace engine

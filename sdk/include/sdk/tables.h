@@ -119,6 +119,10 @@ struct PDModelTable {
   // Copies the word in the host encoding, cut to `size` - 1 bytes and terminated.
   std::int32_t (*PDWordGetString)(PDWord word, char* buffer, std::int32_t size);
   void (*PDWordFinderDestroy)(PDWordFinder finder);
+
+  // How the page is shown turned: its /Rotate, inherited through the page tree, as 0, 90, 180 or
+  // 270 degrees clockwise. A value that is not a whole multiple of 90 counts as 0.
+  std::int32_t (*PDPageGetRotate)(PDPage page);
 };
 
 struct AcroViewTable {

@@ -198,10 +198,11 @@ TEST_F(EraserTest, TakesTheMarkUnderTheClickOnATurnedZoomedPage) {
   Tick(samples::kMarkupRotatedPage, 150, 340);
   toolState = ToolState::Eraser;
   host_->setZoom(View(), 150);
-  ClickAt(160, 342);
+  // Seen turned, a tick stands to the right of its click: on the page it runs up from it.
+  ClickAt(145, 345);
   const std::vector<json> left = Saved(samples::kMarkupRotatedPage);
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].at("Rect"), (json{150, 298, 168, 312}));
+  EXPECT_EQ(left[0].at("Rect"), (json{138, 300, 152, 318}));
 }
 
 class ClearAllTest : public MarksOffTest {

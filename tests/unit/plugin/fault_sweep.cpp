@@ -104,18 +104,17 @@ using WrappedCos =
                  &CosTable::CosNewDict, &CosTable::CosNewStream, &CosTable::CosDictPut,
                  &CosTable::CosDictGet, &CosTable::CosDictKnown, &CosTable::CosNameValue,
                  &CosTable::CosArrayPut>;
-using WrappedPDModel =
-    WrappedTable<PDModelTable, &PDModelTable::PDDocGetNumPages, &PDModelTable::PDDocAcquirePage,
-                 &PDModelTable::PDPageRelease, &PDModelTable::PDPageGetCosObj,
-                 &PDModelTable::PDPageGetCropBox, &PDModelTable::PDPageNotifyContentsDidChange,
-                 &PDModelTable::PDPageCreateAnnot, &PDModelTable::PDAnnotIsValid,
-                 &PDModelTable::PDAnnotGetCosObj, &PDModelTable::PDAnnotSetTitle,
-                 &PDModelTable::PDAnnotGetSubtype, &PDModelTable::PDAnnotGetRect,
-                 &PDModelTable::PDPageAddAnnot, &PDModelTable::PDPageGetNumAnnots,
-                 &PDModelTable::PDPageGetAnnot, &PDModelTable::PDPageRemoveAnnot,
-                 &PDModelTable::PDDocCreateWordFinder, &PDModelTable::PDWordFinderEnumWords,
-                 &PDModelTable::PDWordGetNumQuads, &PDModelTable::PDWordGetNthQuad,
-                 &PDModelTable::PDWordGetString, &PDModelTable::PDWordFinderDestroy>;
+using WrappedPDModel = WrappedTable<
+    PDModelTable, &PDModelTable::PDDocGetNumPages, &PDModelTable::PDDocAcquirePage,
+    &PDModelTable::PDPageRelease, &PDModelTable::PDPageGetCosObj, &PDModelTable::PDPageGetCropBox,
+    &PDModelTable::PDPageNotifyContentsDidChange, &PDModelTable::PDPageCreateAnnot,
+    &PDModelTable::PDAnnotIsValid, &PDModelTable::PDAnnotGetCosObj, &PDModelTable::PDAnnotSetTitle,
+    &PDModelTable::PDAnnotGetSubtype, &PDModelTable::PDAnnotGetRect, &PDModelTable::PDPageAddAnnot,
+    &PDModelTable::PDPageGetNumAnnots, &PDModelTable::PDPageGetAnnot,
+    &PDModelTable::PDPageRemoveAnnot, &PDModelTable::PDDocCreateWordFinder,
+    &PDModelTable::PDWordFinderEnumWords, &PDModelTable::PDWordGetNumQuads,
+    &PDModelTable::PDWordGetNthQuad, &PDModelTable::PDWordGetString,
+    &PDModelTable::PDWordFinderDestroy, &PDModelTable::PDPageGetRotate>;
 using WrappedAcroView = WrappedTable<
     AcroViewTable, &AcroViewTable::AVAlertNote, &AcroViewTable::AVAlertConfirm,
     &AcroViewTable::AVAppGetActiveDoc, &AcroViewTable::AVDocGetPDDoc,

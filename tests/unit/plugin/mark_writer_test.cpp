@@ -89,7 +89,8 @@ class TextLineTest : public MarkWriterTest, public ::testing::WithParamInterface
 TEST_P(TextLineTest, DrawsOneEscapedLineInTheCallersBox) {
   AddAnnotation([&](PDAnnot annot) {
     WriteMarkFields(annot, "Legend", "Legend", "Legend", nullptr, kDarkInk, 7);
-    SetTextLineAppearance(gPDModel->PDAnnotGetCosObj(annot), GetParam().text, 150, 12, 7, kDarkInk);
+    SetTextLineAppearance(gPDModel->PDAnnotGetCosObj(annot), GetParam().text, 150, 12, 7, kDarkInk,
+                          0);
   });
   const json dump = SaveAndDump();
   const json& annot = Annots(dump, 0).at(0);

@@ -46,8 +46,10 @@ class TickmarkTest : public PlugInTest {
     clicked_.push_back(host_->deviceToPage(View(), x, y));
   }
 
-  // Every entry of the annotation, with its exact value.
-  void ExpectTick(const json& annot, const ExpectedTick& tick, ASFixedPoint at) {
+  // Every entry of the annotation, with its exact value. On a page turned a quarter clockwise
+  // the box is laid out as the user sees it and the form turns with the page.
+  void ExpectTick(const json& annot, const ExpectedTick& tick, ASFixedPoint at,
+                  bool turnedQuarter = false) {
     SCOPED_TRACE("tick " + tick.contents);
     std::set<std::string> keys;
     for (const auto& [key, value] : annot.items()) {
@@ -66,10 +68,11 @@ class TickmarkTest : public PlugInTest {
     const double v = at.v / 65536.0;
     const std::vector<double> rect = annot.at("Rect");
     ASSERT_EQ(rect.size(), 4u);
-    EXPECT_NEAR(rect[0], h, 1e-3);
-    EXPECT_NEAR(rect[1], v - 2, 1e-3);
-    EXPECT_NEAR(rect[2], h + tick.width, 1e-3);
-    EXPECT_NEAR(rect[3], v + 12, 1e-3);
+    // Shown right is the page's up, shown up its left.
+    const std::vector<double> box = turnedQuarter
+                                        ? std::vector<double>{h - 12, v, h + 2, v + tick.width}
+                                        : std::vector<double>{h, v - 2, h + tick.width, v + 12};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(rect[i], box[i], 1e-3) << i;
 
     EXPECT_EQ(annot.at("Contents"), tick.contents);
     EXPECT_EQ(annot.at("DA"), tick.colour + " rg /Helv 8 Tf");
@@ -102,10 +105,12 @@ class TickmarkTest : public PlugInTest {
                        {"Subtype", "/Type1"},
                        {"BaseFont", "/Helvetica"},
                        {"Encoding", "/WinAnsiEncoding"}};
-    EXPECT_EQ(dict, (json{{"Type", "/XObject"},
-                          {"Subtype", "/Form"},
-                          {"BBox", {0, 0, 28, 14}},
-                          {"Resources", {{"Font", {{"Helv", font}}}}}}));
+    json expectedDict = {{"Type", "/XObject"},
+                         {"Subtype", "/Form"},
+                         {"BBox", {0, 0, 28, 14}},
+                         {"Resources", {{"Font", {{"Helv", font}}}}}};
+    if (turnedQuarter) expectedDict["Matrix"] = {0, 1, -1, 0, 14, 0};
+    EXPECT_EQ(dict, expectedDict);
     for (const auto& corner : form.at("dict").at("BBox")) EXPECT_TRUE(corner.is_number_integer());
   }
 
@@ -279,7 +284,7 @@ TEST_F(TickmarkTest, LandsAtTheClickOnRotatedAndCroppedPages) {
   ASSERT_EQ(Annots(dump, kSample.rotated).size(), 1u);
   ASSERT_EQ(Annots(dump, kSample.cropped).size(), 1u);
   EXPECT_TRUE(Annots(dump, kSample.ledger).empty());
-  ExpectTick(Annots(dump, kSample.rotated)[0], Catalogue()[0], clicked_[0]);
+  ExpectTick(Annots(dump, kSample.rotated)[0], Catalogue()[0], clicked_[0], true);
   ExpectTick(Annots(dump, kSample.cropped)[0], Catalogue()[0], clicked_[1]);
 }
 

@@ -23,6 +23,8 @@ struct PageLayout {
   std::array<double, 4> mediaBox{0, 0, 612, 792};
   std::optional<std::array<double, 4>> cropBox;
   int rotate = 0;
+  // When given, written as the page's /Rotate instead of `rotate`, as it stands ("90.0", "/East").
+  std::string rotateEntry;
   std::vector<TextRun> text;
 };
 
@@ -51,13 +53,15 @@ inline std::string boxText(const std::array<double, 4>& box) {
 }
 
 // Objects: 1 catalog, 2 page tree, 3 font, then per page its page object and its content.
-inline void writePdf(const std::filesystem::path& path, const std::vector<PageLayout>& pages) {
+// `treeEntries` go into the page tree's dictionary, for the pages to inherit.
+inline void writePdf(const std::filesystem::path& path, const std::vector<PageLayout>& pages,
+                     const std::string& treeEntries = "") {
   std::vector<std::string> objects;
   std::string kids;
   for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
   objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
-                    " >>");
+                    " " + treeEntries + " >>");
   objects.push_back(
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -70,7 +74,11 @@ inline void writePdf(const std::filesystem::path& path, const std::vector<PageLa
     }
     std::string dict = "<< /Type /Page /Parent 2 0 R /MediaBox " + boxText(page.mediaBox);
     if (page.cropBox) dict += " /CropBox " + boxText(*page.cropBox);
-    if (page.rotate != 0) dict += " /Rotate " + std::to_string(page.rotate);
+    if (!page.rotateEntry.empty()) {
+      dict += " /Rotate " + page.rotateEntry;
+    } else if (page.rotate != 0) {
+      dict += " /Rotate " + std::to_string(page.rotate);
+    }
     dict += " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(5 + 2 * i) +
             " 0 R >>";
     objects.push_back(dict);

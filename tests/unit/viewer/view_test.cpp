@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf_fixture.h"
@@ -191,6 +193,80 @@ TEST(PageViewLimits, PointsBeyondTheCoordinatesAreRefused) {
   const ASFixedPoint reachable{Int16ToFixed(500), Int16ToFixed(791)};
   EXPECT_EQ(host.pageToDevice(view, reachable).x, 32000);
   EXPECT_THROW(host.pageToDevice(view, {Int16ToFixed(546), Int16ToFixed(676)}), HostError);
+}
+
+// A page's turn as the host reports it, shows it, maps clicks on it and draws it: /Rotate from
+// the page or, when the page has none, from the page tree; whole multiples of 90 modulo 360; any
+// other value no turn at all.
+class PageTurnTest : public ::testing::Test {
+ protected:
+  struct Case {
+    const char* entry;  // the page's /Rotate as written; empty: none, the tree's 270 inherited
+    int turn;
+  };
+  static constexpr Case kCases[] = {
+      {"0", 0},     {"90", 90},  {"180", 180}, {"270", 270},       {"-90", 270},
+      {"450", 90},  {"-720", 0}, {"90.0", 90}, {"45", 0},          {"90.5", 0},
+      {"/East", 0}, {"[90]", 0}, {"", 270},    {"99999999990", 0},
+  };
+
+  void SetUp() override {
+    std::vector<PageLayout> pages;
+    for (const Case& c : kCases) {
+      PageLayout page;
+      page.rotateEntry = c.entry;
+      pages.push_back(page);
+    }
+    const auto path = testing::scratchDir() / "turns.pdf";
+    testing::writePdf(path, pages, "/Rotate 270");
+    doc_ = host_.openDocument(path);
+    view_ = host_.pageView(doc_);
+  }
+
+  Host host_;
+  AVDoc doc_ = nullptr;
+  AVPageView view_ = nullptr;
+};
+
+// Width and height from a PNG's header.
+std::pair<int, int> pngSize(const std::string& png) {
+  const auto at = [&png](std::size_t i) {
+    return (static_cast<unsigned char>(png[i]) << 24) |
+           (static_cast<unsigned char>(png[i + 1]) << 16) |
+           (static_cast<unsigned char>(png[i + 2]) << 8) | static_cast<unsigned char>(png[i + 3]);
+  };
+  return {static_cast<int>(at(16)), static_cast<int>(at(20))};
+}
+
+TEST_F(PageTurnTest, TheTurnReportedIsTheTurnShownClickedAndDrawn) {
+  const PDModelTable& pd = Host::pdModelTable();
+  const PDDoc pdDoc = Host::acroViewTable().AVDocGetPDDoc(doc_);
+  for (int pageNum = 0; pageNum < static_cast<int>(std::size(kCases)); ++pageNum) {
+    const Case& c = kCases[pageNum];
+    SCOPED_TRACE(std::string("/Rotate ") + (c.entry[0] ? c.entry : "inherited"));
+    const PDPage page = pd.PDDocAcquirePage(pdDoc, pageNum);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(pd.PDPageGetRotate(page), c.turn);
+    pd.PDPageRelease(page);
+
+    host_.showPage(view_, pageNum);
+    const Host::ShownPage shown = host_.shownPage(view_);
+    EXPECT_EQ(shown.rotation, c.turn);
+    const bool sideways = c.turn == 90 || c.turn == 270;
+    EXPECT_EQ(shown.width, sideways ? 792 : 612);
+    EXPECT_EQ(shown.height, sideways ? 612 : 792);
+    EXPECT_EQ(pngSize(host_.pageImage(view_, 50)),
+              sideways ? std::make_pair(396, 306) : std::make_pair(306, 396));
+
+    // The shown top-left corner is the page's corner that the turn brings there.
+    const ASFixedPoint topLeft = host_.deviceToPage(view_, 0, 0);
+    const std::pair<double, double> expected = c.turn == 0     ? std::make_pair(0.0, 792.0)
+                                               : c.turn == 90  ? std::make_pair(0.0, 0.0)
+                                               : c.turn == 180 ? std::make_pair(612.0, 0.0)
+                                                               : std::make_pair(612.0, 792.0);
+    EXPECT_NEAR(toPoints(topLeft.h), expected.first, 1e-3);
+    EXPECT_NEAR(toPoints(topLeft.v), expected.second, 1e-3);
+  }
 }
 
 }  // namespace
