@@ -235,9 +235,7 @@ class LandscapeScanTest(SessionCase):
     user finds the figures with `quillmark words`, ticks each a few points right of it as the page
     is seen, and the ticks stand there, upright, on the figure's line."""
 
-    FIGURES = [row[1] for row in (("Plant and machinery", "48,200.00"),
-                                  ("Motor vehicles", "(12,750.00)"),
-                                  ("Office equipment", "3,905.10"))]
+    FIGURES = ["48,200.00", "(12,750.00)", "3,905.10"]
 
     def test_ticks_stand_beside_the_figures_as_the_page_is_seen(self):
         subprocess.run([QUILLMARK, "sample", "--turned", self.sample], check=True, env=self.env)
