@@ -13,8 +13,8 @@ int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std
 // The words of page `page` (from 1) with their boxes in page space.
 int runWords(const std::filesystem::path& pdf, int page, bool json, std::ostream& out,
              std::ostream& err);
-// The sample workpaper, or with `markup` the markup sample.
-int runSample(const std::filesystem::path& out, bool markup, std::ostream& err);
+enum class SampleKind { Workpaper, Markup, Turned };
+int runSample(const std::filesystem::path& out, SampleKind kind, std::ostream& err);
 int runLedger(const std::filesystem::path& out, int pages, std::ostream& err);
 struct RunRequest {
   std::filesystem::path document;

@@ -34,9 +34,16 @@ int main(int argc, char** argv) {
   auto* sample = app.add_subcommand("sample", "Write the sample workpaper PDF");
   sample->add_option("OUT", sampleOut, "where to write it")->required();
   bool sampleMarkup = false;
-  sample->add_flag("--markup", sampleMarkup,
-                   "write the markup sample instead: words as the highlighter meets them, a "
-                   "sticky note and a link of another program");
+  auto* markupFlag =
+      sample->add_flag("--markup", sampleMarkup,
+                       "write the markup sample instead: words as the highlighter meets them, a "
+                       "sticky note and a link of another program");
+  bool sampleTurned = false;
+  sample
+      ->add_flag("--turned", sampleTurned,
+                 "write the turned sample instead: a landscape ledger stored as portrait pages "
+                 "turned 90 and 270 degrees")
+      ->excludes(markupFlag);
 
   std::string ledgerOut;
   int ledgerPages = 500;
@@ -86,7 +93,12 @@ int main(int argc, char** argv) {
 
   if (*marks) return cli::runMarks(marksFile, marksJson, std::cout, std::cerr);
   if (*words) return cli::runWords(wordsFile, wordsPage, wordsJson, std::cout, std::cerr);
-  if (*sample) return cli::runSample(sampleOut, sampleMarkup, std::cerr);
+  if (*sample) {
+    const auto kind = sampleMarkup   ? cli::SampleKind::Markup
+                      : sampleTurned ? cli::SampleKind::Turned
+                                     : cli::SampleKind::Workpaper;
+    return cli::runSample(sampleOut, kind, std::cerr);
+  }
   if (*ledger) return cli::runLedger(ledgerOut, ledgerPages, std::cerr);
   if (*run) {
     cli::RunRequest request{

@@ -6,12 +6,18 @@
 
 namespace cli {
 
-int runSample(const std::filesystem::path& out, bool markup, std::ostream& err) {
+int runSample(const std::filesystem::path& out, SampleKind kind, std::ostream& err) {
   try {
-    if (markup) {
-      samples::writeMarkupSample(out);
-    } else {
-      samples::writeSampleWorkpaper(out);
+    switch (kind) {
+      case SampleKind::Markup:
+        samples::writeMarkupSample(out);
+        break;
+      case SampleKind::Turned:
+        samples::writeTurnedSample(out);
+        break;
+      case SampleKind::Workpaper:
+        samples::writeSampleWorkpaper(out);
+        break;
     }
   } catch (const std::exception& e) {
     err << "quillmark: cannot write " << out.string() << ": " << e.what() << '\n';

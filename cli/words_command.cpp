@@ -23,11 +23,9 @@ void printJson(const std::filesystem::path& pdf, const viewer::PageWords& page, 
   for (const auto& word : page.words) {
     words.push_back({{"text", word.text}, {"box", word.box}});
   }
-  const nlohmann::ordered_json doc = {{"file", pdf.string()},
-                                      {"page", page.page},
-                                      {"pages", page.pageCount},
-                                      {"page_box", page.pageBox},
-                                      {"words", words}};
+  const nlohmann::ordered_json doc = {{"file", pdf.string()},    {"page", page.page},
+                                      {"pages", page.pageCount}, {"page_box", page.pageBox},
+                                      {"turn", page.turn},       {"words", words}};
   out << doc.dump(2) << '\n';
 }
 
@@ -36,7 +34,10 @@ void printText(const std::filesystem::path& pdf, const viewer::PageWords& page, 
   const auto& b = page.pageBox;
   out << pdf.string() << ": page " << page.page << " of " << page.pageCount << ", "
       << page.words.size() << (page.words.size() == 1 ? " word" : " words") << ", page box "
-      << formatPoint(b[0], b[1]) << ' ' << formatPoint(b[2], b[3]) << '\n';
+      << formatPoint(b[0], b[1]) << ' ' << formatPoint(b[2], b[3]);
+  // Marks are laid out as the page is seen; the boxes below are in the page's own space.
+  if (page.turn != 0) out << ", shown turned " << page.turn << " degrees clockwise";
+  out << '\n';
   for (const auto& word : page.words) {
     const auto& w = word.box;
     out << "  " << formatPoint(w[0], w[1]) << ' ' << formatPoint(w[2], w[3]) << "  click-at "

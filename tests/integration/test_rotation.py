@@ -4,6 +4,7 @@ rendered with poppler; and the marks of unturned pages, which must stay exactly 
 import json
 from decimal import Decimal
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -11,7 +12,7 @@ import unittest
 import pikepdf
 
 from test_marks import MarksSessionCase, render
-from test_sessions import SESSIONS, SessionCase, own_marks, rect, sha256
+from test_sessions import QUILLMARK, SESSIONS, SessionCase, own_marks, rect, sha256
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GOLDEN = os.path.join(HERE, "golden", "every_mark_unturned.json")
@@ -85,6 +86,22 @@ def shown(point, turn):
     x, y = point
     return {0: (x, LETTER_H - y), 90: (y, x), 180: (LETTER_W - x, y),
             270: (LETTER_H - y, LETTER_W - x)}[turn]
+
+
+def stored(point, turn):
+    """The inverse of shown(): a point seen on the turned letter page, in the page's space."""
+    x, y = point
+    return {0: (x, LETTER_H - y), 90: (y, x), 180: (LETTER_W - x, y),
+            270: (LETTER_W - y, LETTER_H - x)}[turn]
+
+
+def poppler_boxes(pdf, page):
+    """Each word poppler finds on a page: its box as the page is shown, y down."""
+    out = subprocess.run(["pdftotext", "-bbox", "-f", str(page + 1), "-l", str(page + 1), pdf,
+                          "-"], check=True, capture_output=True, text=True).stdout
+    return {m[4]: tuple(float(v) for v in m[:4]) for m in re.findall(
+        r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+        out)}
 
 
 def seen_box(annot, turn):
@@ -211,6 +228,57 @@ class TurnedPagesTest(SessionCase):
                         if str(mark.WPKind) not in ("/SignSummary", "/Legend"):
                             # (The lines of a block stand one under the other.)
                             self.assertLess(bottom - max(ys), min(ys) - top)
+
+
+class LandscapeScanTest(SessionCase):
+    """A landscape ledger stored as portrait pages turned 90 and 270, as a scanner stores it: the
+    user finds the figures with `quillmark words`, ticks each a few points right of it as the page
+    is seen, and the ticks stand there, upright, on the figure's line."""
+
+    FIGURES = ["48,200.00", "(12,750.00)", "3,905.10"]
+
+    def test_ticks_stand_beside_the_figures_as_the_page_is_seen(self):
+        subprocess.run([QUILLMARK, "sample", "--turned", self.sample], check=True, env=self.env)
+        self.sample_hash = sha256(self.sample)
+        script = ['menu "Tickmark Palette"', 'press "TB" in "Quillmark Tickmarks"']
+        seen_figures = {}
+        for index, turn in enumerate((90, 270)):
+            listed = json.loads(subprocess.run(
+                [QUILLMARK, "words", self.sample, "--page", str(index + 1), "--json"],
+                check=True, capture_output=True, text=True, env=self.env).stdout)
+            self.assertEqual(listed["turn"], turn)
+            boxes = {w["text"]: w["box"] for w in listed["words"]}
+            seen = poppler_boxes(self.sample, index)
+            script.append("page %d" % (index + 1))
+            for figure in self.FIGURES:
+                x0, y0, x1, y1 = boxes[figure]
+                # The figure's box as seen runs where poppler sees it (the two readers give a
+                # line different heights).
+                (a, _), (c, _) = shown((x0, y0), turn), shown((x1, y1), turn)
+                self.assertAlmostEqual(min(a, c), seen[figure][0], delta=1.5)
+                self.assertAlmostEqual(max(a, c), seen[figure][2], delta=1.5)
+                # 6 points right of the figure as seen, on its middle line.
+                left, top, right, bottom = seen[figure]
+                script.append("click-at %.2f %.2f" % stored((right + 6, (top + bottom) / 2), turn))
+            seen_figures[turn] = seen
+        script_path = os.path.join(self.dir, "scan.qms")
+        with open(script_path, "w") as f:
+            f.write("\n".join(script) + "\n")
+        self.run_session(script_path)
+        with pikepdf.open(self.marked) as pdf:
+            for index, turn in enumerate((90, 270)):
+                ticks = own_marks(pdf.pages[index])
+                self.assertEqual(len(ticks), len(self.FIGURES))
+                for tick, figure in zip(ticks, self.FIGURES):
+                    with self.subTest(turn=turn, figure=figure):
+                        left, top, right, bottom = seen_figures[turn][figure]
+                        box = seen_box(tick, turn)
+                        self.assertAlmostEqual(box[0], right + 6, delta=0.05)
+                        self.assertEqual(box[2] - box[0], 22)
+                        self.assertEqual(box[3] - box[1], 14)
+                        # On the figure's line: the two boxes overlap from top to bottom.
+                        self.assertLess(box[1], bottom)
+                        self.assertGreater(box[3], top)
 
 
 if __name__ == "__main__":

@@ -258,6 +258,7 @@ class WordsTest(RunCase):
         listed = json.loads(result.stdout)
         self.assertEqual((listed["page"], listed["pages"]), (1, 5))
         self.assertEqual(listed["page_box"], [0, 0, 612, 792])
+        self.assertEqual(listed["turn"], 0)
         cash = next(w for w in listed["words"] if w["text"] == "1,234.56")
         x0, y0, x1, y1 = cash["box"]
         self.assertAlmostEqual(x1, 540, delta=0.5)

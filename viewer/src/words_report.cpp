@@ -18,8 +18,10 @@ PageWords readWords(const std::filesystem::path& pdf, int page) {
                     std::to_string(result.pageCount) +
                     (result.pageCount == 1 ? " page)" : " pages)"));
   }
-  const engine::Rect box = doc.pageGeometry(page - 1).box;
+  const engine::PageGeometry geometry = doc.pageGeometry(page - 1);
+  const engine::Rect& box = geometry.box;
   result.pageBox = {box.x0, box.y0, box.x1, box.y1};
+  result.turn = geometry.turn;
   for (const engine::Word& word : doc.words(page - 1)) {
     WordRecord record{windows::toUtf8(word.text), {}};
     bool first = true;

@@ -120,6 +120,21 @@ inline constexpr double kMarkupRotatedBaseline = 530;
 
 void writeMarkupSample(const std::filesystem::path& path);
 
+// --- the turned sample -----------------------------------------------------------------------
+// A landscape ledger as a scanner stores it: letter pages stored portrait, page 0 with /Rotate 90
+// and page 1 with /Rotate 270, whose rows read upright as the pages are shown. In shown
+// coordinates (792 wide, 612 high, y up) the account names start at kTurnedAccountsLeft and the
+// figures end at kTurnedFiguresRight.
+inline constexpr double kTurnedAccountsLeft = 72;
+inline constexpr double kTurnedFiguresRight = 700;
+inline constexpr std::array<WorkpaperRow, 3> kTurnedRows{{
+    {"Plant and machinery", "48,200.00", 500},
+    {"Motor vehicles", "(12,750.00)", 478},
+    {"Office equipment", "3,905.10", 456},
+}};
+
+void writeTurnedSample(const std::filesystem::path& path);
+
 // --- files for the failure paths -------------------------------------------------------------
 // A one-page file cut before its cross-reference table, so that MuPDF has to repair it.
 void writeWithoutXref(const std::filesystem::path& path);

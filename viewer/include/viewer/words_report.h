@@ -18,6 +18,7 @@ struct PageWords {
   int page = 0;  // from 1
   int pageCount = 0;
   std::array<double, 4> pageBox{};  // the page as shown, x0 y0 x1 y1 in user space
+  int turn = 0;                     // how the page is shown turned: 0, 90, 180 or 270 clockwise
   std::vector<WordRecord> words;    // in reading order
 };
 
