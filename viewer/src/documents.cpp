@@ -12,6 +12,16 @@ AVDoc Host::openDocument(const std::filesystem::path& path) {
                                ": the file was damaged and has been repaired; keep the repaired "
                                "copy with Save As.");
   }
+  if (opened.document.pageCountInvalid()) {
+    state_->warnings.push_back(path.string() +
+                               ": the page tree claims a negative number of pages; the file is "
+                               "damaged and shows no pages.");
+  }
+  if (opened.document.openElsewhere()) {
+    state_->warnings.push_back(path.string() +
+                               ": another session has this file open; you can mark it and keep "
+                               "your changes with Save As, but not save it.");
+  }
   state_->active = &opened;
   return opened.av;
 }
@@ -58,15 +68,10 @@ void Host::saveAs(AVDoc doc, const std::filesystem::path& target) {
 }
 
 // The window shows the new file from now on, so that the next Save goes to it and not to the
-// file the document came from.
+// file the document came from. The engine reads the new file itself, once.
 void Host::State::saveDocumentAs(DocumentEntry& entry, const std::filesystem::path& target) {
   entry.document.saveAs(target);
-  try {
-    entry.reload(engine::Document::open(target));
-  } catch (const HostError& error) {
-    warnings.push_back(target.string() +
-                       " was saved but could not be opened again: " + error.what());
-  }
+  entry.forgetHandles();
 }
 
 }  // namespace viewer

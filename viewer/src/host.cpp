@@ -73,8 +73,7 @@ DocumentEntry::DocumentEntry(engine::Document opened, std::uint32_t slotIndex)
       pages(slot),
       finders(slot) {}
 
-void DocumentEntry::reload(engine::Document reopened) {
-  document = std::move(reopened);
+void DocumentEntry::forgetHandles() {
   finders.clear();
   view.geometry.reset();
   view.selected = nullptr;
