@@ -42,3 +42,7 @@ python3 bench/compare.py --title "Listing 4,000 marks of a 2,000-page ledger sav
   --pdf "$work/listing.pdf" --runs "$few" --read-only --floor "C scan" \
   "quillmark marks=build-release/quillmark marks {pdf}" \
   "C scan=$bin/bench_marks_scan {pdf}"
+
+# `quillmark ledger` and `quillmark marks` on flat ledgers of 10,000, 20,000 and 40,000 pages:
+# linear in the page count when the time per page stays flat.
+python3 bench/marks_scale.py --quillmark build-release/quillmark --runs "$few"

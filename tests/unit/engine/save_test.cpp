@@ -44,6 +44,7 @@ TEST_F(SaveTest, AFileOfSeveralSectionsGetsOnlyTheChangeAppended) {
   const std::string before = readBytes(path_);
   ASSERT_EQ(countOf(before, "%%EOF"), 3);
 
+  doc_.reset();  // lets go of the file's lock
   doc_.emplace(Document::open(path_));
   mark(3, "Third");
   doc().saveIncremental();
