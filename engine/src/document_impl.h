@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -48,7 +49,9 @@ class ObjectTable {
 
   fz_context* ctx_;
   std::uint64_t generation_;
-  std::vector<pdf_obj*> objects_;
+  // A deque: a long session hands out millions of handles, and a vector would copy them all
+  // (and hold them twice) each time it grew.
+  std::deque<pdf_obj*> objects_;
 };
 
 // The pages in order, found by one walk down the page tree when the document is read, so that

@@ -189,7 +189,6 @@ pdf_obj* ObjectTable::get(ObjHandle handle) const {
 void ObjectTable::clear() {
   for (pdf_obj* obj : objects_) pdf_drop_obj(ctx_, obj);
   objects_.assign(1, nullptr);
-  objects_.shrink_to_fit();
   generation_ = nextGeneration();
 }
 
