@@ -8,7 +8,6 @@ when the runs are interleaved).
 A variant is LABEL=COMMAND, where COMMAND may use {pdf} (the copy) and {ticks}."""
 import argparse
 import os
-import resource
 import shlex
 import shutil
 import statistics
@@ -25,13 +24,17 @@ def run_once(command, source, ticks, read_only):
             pdf = os.path.join(work, os.path.basename(source))
             shutil.copyfile(source, pdf)
         argv = [part.format(pdf=pdf, ticks=ticks) for part in shlex.split(command)]
+        # GNU time reports the peak of the program alone; a child of this process would count
+        # the copy of Python it was forked from.
+        peak_file = os.path.join(work, "peak")
         start = time.perf_counter()
-        process = subprocess.Popen(argv, stdout=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + argv,
+                                stdout=subprocess.DEVNULL, check=False)
         elapsed = time.perf_counter() - start
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit(f"compare.py: {argv} failed with status {status}")
-        return elapsed, usage.ru_maxrss / 1024  # MiB
+        if result.returncode != 0:
+            sys.exit(f"compare.py: {argv} failed with status {result.returncode}")
+        with open(peak_file) as peak:
+            return elapsed, int(peak.read().split()[-1]) / 1024  # MiB
 
 
 def main():
