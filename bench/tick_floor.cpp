@@ -1,13 +1,19 @@
 // The floor for placing ticks: the same annotation objects a tickmark consists of, written straight
-// into the document with MuPDF and saved as one incremental update in place.
-// Usage: bench_tick_floor LEDGER.pdf TICKS
+// into the document with MuPDF and saved as one incremental update, either in place (MuPDF's own
+// path) or safely as the host saves: into a new temporary file beside the document, which MuPDF
+// fills with the original bytes and the update, flushed and renamed over the document, and the
+// folder flushed.
+// Usage: bench_tick_floor LEDGER.pdf TICKS in-place|safe
+#include <fcntl.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -67,14 +73,47 @@ void placeTick(fz_context* ctx, pdf_document* doc, int pageNum, float h, float v
   pdf_drop_obj(ctx, annot);
 }
 
+bool flush(const char* path, int flags) {
+  const int fd = ::open(path, flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && flushed;
+}
+
+bool writeUpdate(fz_context* ctx, pdf_document* doc, const char* path,
+                 const pdf_write_options& options) {
+  fz_try(ctx) { pdf_save_document(ctx, doc, path, &options); }
+  fz_catch(ctx) {
+    std::fprintf(stderr, "bench_tick_floor: %s\n", fz_caught_message(ctx));
+    return false;
+  }
+  return true;
+}
+
+// The update written into a new file beside the document, which then replaces it.
+bool saveSafely(fz_context* ctx, pdf_document* doc, const std::string& path,
+                const pdf_write_options& options) {
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  std::string temp = folder + ".bench-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  const bool saved = writeUpdate(ctx, doc, temp.c_str(), options) &&
+                     flush(temp.c_str(), O_RDONLY) && ::rename(temp.c_str(), path.c_str()) == 0 &&
+                     flush(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (!saved) ::unlink(temp.c_str());
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_tick_floor LEDGER.pdf TICKS\n");
+  if (argc != 4 || (std::strcmp(argv[3], "in-place") != 0 && std::strcmp(argv[3], "safe") != 0)) {
+    std::fprintf(stderr, "usage: bench_tick_floor LEDGER.pdf TICKS in-place|safe\n");
     return 2;
   }
   const int ticks = std::atoi(argv[2]);
+  const bool safe = std::strcmp(argv[3], "safe") == 0;
   fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
   int status = 0;
   pdf_document* doc = nullptr;
@@ -87,11 +126,16 @@ int main(int argc, char** argv) {
     }
     pdf_write_options options = pdf_default_write_options;
     options.do_incremental = 1;
-    pdf_save_document(ctx, doc, argv[1], &options);
+    if (!safe) pdf_save_document(ctx, doc, argv[1], &options);
   }
   fz_catch(ctx) {
     std::fprintf(stderr, "bench_tick_floor: %s\n", fz_caught_message(ctx));
     status = 1;
+  }
+  if (status == 0 && safe) {
+    pdf_write_options options = pdf_default_write_options;
+    options.do_incremental = 1;
+    if (!saveSafely(ctx, doc, argv[1], options)) status = 1;
   }
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int ticks = std::atoi(argv[2]);
-  if (std::getenv("QM_BENCH_DEFAULT_MALLOC") == nullptr) cli::keepFreedMemory();
+  cli::keepFreedMemory();
   try {
     viewer::Host host;
     AVDoc doc = host.openDocument(argv[1]);

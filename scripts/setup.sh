@@ -7,7 +7,8 @@ packages=(
   libmupdf-dev libmujs-dev libgumbo-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg-dev
   zlib1g-dev libfreetype-dev libharfbuzz-dev
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
-  qpdf poppler-utils openssl python3 python3-pikepdf faketime binutils locales strace
+  qpdf poppler-utils openssl python3 python3-pikepdf python3-fitz faketime binutils locales strace \
+  time
   chromium nodejs
 )
 sudo=""

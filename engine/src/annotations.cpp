@@ -12,6 +12,10 @@ namespace {
 
 using detail::runMupdf;
 
+// Room for the entries of a mark (its frame, texts, appearance and the marker's own keys), so
+// that its dictionary is not grown entry by entry.
+constexpr int kMarkEntries = 24;
+
 // The page's annotation array, or null when the page has none.
 pdf_obj* annotsOf(fz_context* ctx, pdf_obj* page) {
   pdf_obj* const annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
@@ -26,37 +30,54 @@ pdf_obj* annotsOf(fz_context* ctx, pdf_obj* page) {
 }  // namespace
 
 ObjHandle Document::createAnnotation(int pageNum, std::string_view subtype, const Rect& rect) {
+  if (subtype.empty()) throw HostError("An annotation subtype must be a non-empty name.");
+  return createAnnotation(pageNum, key(subtype), rect);
+}
+
+ObjHandle Document::createAnnotation(int pageNum, Key subtype, const Rect& rect) {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
-  if (subtype.empty() || subtype.find('\0') != std::string_view::npos) {
-    throw HostError("An annotation subtype must be a non-empty name.");
-  }
-  const std::string subtypeName(subtype);
+  pdf_obj* const subtypeName = reinterpret_cast<pdf_obj*>(const_cast<EngineKey*>(subtype));
   const fz_rect box{static_cast<float>(std::min(rect.x0, rect.x1)),
                     static_cast<float>(std::min(rect.y0, rect.y1)),
                     static_cast<float>(std::max(rect.x0, rect.x1)),
                     static_cast<float>(std::max(rect.y0, rect.y1))};
+  bool named = false;
   pdf_obj* annot = nullptr;
-  runMupdf(ctx, "Cannot create the annotation", [&]() noexcept {
-    annot = pdf_add_new_dict(ctx, d.doc(), 5);
+  const auto error = detail::tryMupdf(ctx, [&]() noexcept {
+    named = pdf_to_name(ctx, subtypeName)[0] != '\0';
+    if (!named) return;
+    annot = pdf_add_new_dict(ctx, d.doc(), kMarkEntries);
     pdf_dict_put(ctx, annot, PDF_NAME(Type), PDF_NAME(Annot));
-    pdf_dict_put_name(ctx, annot, PDF_NAME(Subtype), subtypeName.c_str());
+    pdf_dict_put(ctx, annot, PDF_NAME(Subtype), subtypeName);
     pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), box);
     pdf_dict_put(ctx, annot, PDF_NAME(P), page);
   });
+  if (error) {
+    pdf_drop_obj(ctx, annot);
+    detail::throwFailure("Cannot create the annotation", *error);
+  }
+  if (!named) throw HostError("An annotation subtype must be a non-empty name.");
   return d.objects.adopt(annot);
 }
 
+namespace {
+
+// An annotation dictionary: a dictionary with a subtype.
+bool annotationDict(fz_context* ctx, pdf_obj* obj) noexcept {
+  return pdf_is_dict(ctx, obj) && pdf_is_name(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)));
+}
+
+}  // namespace
+
 bool Document::isAnnotation(ObjHandle annot) {
   Impl& d = self();
-  if (!annot || !d.objects.holds(annot)) return false;
+  if (!d.objects.holds(annot)) return false;
   fz_context* const ctx = d.ctx();
   pdf_obj* const obj = d.objects.get(annot);
   bool valid = false;
-  const auto error = detail::tryMupdf(ctx, [&]() noexcept {
-    valid = pdf_is_dict(ctx, obj) && pdf_is_name(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)));
-  });
+  const auto error = detail::tryMupdf(ctx, [&]() noexcept { valid = annotationDict(ctx, obj); });
   return !error && valid;
 }
 
@@ -87,20 +108,24 @@ void Document::addAnnotation(int pageNum, int after, ObjHandle annot) {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
-  if (!isAnnotation(annot)) throw HostError("Only a valid annotation can be added to a page.");
+  if (!d.objects.holds(annot)) throw HostError("Only a valid annotation can be added to a page.");
   pdf_obj* const item = d.objects.get(annot);
-  const int count = annotationCount(pageNum);
+  bool valid = false;
+  int count = 0;
+  runMupdf(ctx, "Cannot add the annotation to the page", [&]() noexcept {
+    valid = annotationDict(ctx, item);
+    pdf_obj* annots = annotsOf(ctx, page);
+    count = annots ? pdf_array_len(ctx, annots) : 0;
+    if (!valid || after < -2 || after >= count) return;
+    // An existing array is changed where it is, also when it is an indirect object.
+    if (!annots) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+    pdf_array_insert(ctx, annots, item, after == -2 ? count : after + 1);
+  });
+  if (!valid) throw HostError("Only a valid annotation can be added to a page.");
   if (after < -2 || after >= count) {
     throw HostError("Cannot add an annotation after index " + std::to_string(after) + " on page " +
                     detail::pageNumberText(pageNum) + " (it has " + std::to_string(count) + ").");
   }
-  const int at = after == -2 ? count : after + 1;
-  runMupdf(ctx, "Cannot add the annotation to the page", [&]() noexcept {
-    // An existing array is changed where it is, also when it is an indirect object.
-    pdf_obj* annots = annotsOf(ctx, page);
-    if (!annots) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
-    pdf_array_insert(ctx, annots, item, at);
-  });
 }
 
 void Document::removeAnnotation(int pageNum, int index) {
@@ -115,12 +140,16 @@ void Document::removeAnnotation(int pageNum, int index) {
 
 Rect Document::annotationRect(ObjHandle annot) {
   Impl& d = self();
-  if (!isAnnotation(annot)) throw HostError("The annotation is not valid.");
+  if (!d.objects.holds(annot)) throw HostError("The annotation is not valid.");
   fz_context* const ctx = d.ctx();
   pdf_obj* const obj = d.objects.get(annot);
+  bool valid = false;
   fz_rect box{};
-  runMupdf(ctx, "Cannot read the annotation's rectangle",
-           [&]() noexcept { box = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect)); });
+  runMupdf(ctx, "Cannot read the annotation's rectangle", [&]() noexcept {
+    valid = annotationDict(ctx, obj);
+    if (valid) box = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
+  });
+  if (!valid) throw HostError("The annotation is not valid.");
   return {std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
           std::max(box.y0, box.y1)};
 }

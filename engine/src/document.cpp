@@ -69,7 +69,8 @@ Document::Impl::Impl(std::filesystem::path from, detail::ContextPtr fresh, OpenF
       purpose(how),
       context(std::move(fresh)),
       pdf(nullptr, {context.get()}),
-      objects(context.get()) {}
+      objects(context.get()),
+      pages(context.get()) {}
 
 void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd held) {
   checkFile(from);
@@ -104,6 +105,16 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
            "marked");
   }
 
+  // An update appended to a file adds a cross-reference section, often in many small pieces,
+  // which MuPDF would search on every object it reads: one solid table is searched by index.
+  if (tryMupdf(ctx, [&]() noexcept {
+        if (pdf_count_versions(ctx, opened) > 1) {
+          pdf_ensure_solid_xref(ctx, opened, pdf_xref_len(ctx, opened));
+        }
+      })) {
+    refuse(from, "the file is damaged and cannot be repaired");
+  }
+
   const auto holds = [&](const detail::UniqueFd& fd) {
     return fd && detail::identify(fd.get()).sameFile(*identity);
   };
@@ -131,11 +142,13 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
   pageCount = std::max(count, 0);
   pageCountInvalid = count < 0;
   file = *identity;
+  pages.build(doc(), pageCount);
 }
 
 pdf_obj* Document::Impl::findPage(int pageNum) {
   if (pageNum < 0 || pageNum >= pageCount) return nullptr;
-  if (const auto known = pages.find(pageNum); known != pages.end()) return known->second;
+  if (pdf_obj* const known = pages.find(pageNum)) return known;
+  if (pages.mapped()) return nullptr;  // the walk found no dictionary there
   fz_context* const ctx = this->ctx();
   pdf_obj* page = nullptr;
   if (tryMupdf(ctx, [&]() noexcept {
@@ -144,11 +157,7 @@ pdf_obj* Document::Impl::findPage(int pageNum) {
       })) {
     return nullptr;
   }
-  if (page) {
-    // The arena keeps the dictionary alive for as long as the cache may answer it.
-    objects.share(page);
-    pages.emplace(pageNum, page);
-  }
+  if (page) pages.remember(pageNum, page);
   return page;
 }
 

@@ -2,10 +2,11 @@
 // cache and the file it was read from.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "context.h"
@@ -21,28 +22,63 @@ inline std::string pageNumberText(int pageNum) {
   return std::to_string(static_cast<long long>(pageNum) + 1);
 }
 
-// Every object handed out as a handle, kept alive until the document is closed or reloaded.
-// A handle is the object's own pdf_obj pointer, except for the null object, which MuPDF
-// represents by a null pointer and which gets a marker address instead.
-class ObjectArena {
+// Every object handed out as a handle, kept alive until the document is closed or read again.
+// A handle is the object's slot in one flat table and the table's generation, so that turning
+// it back into the object is an index, and a handle of an earlier generation (or another
+// document) is recognised as such. Slot 0 is MuPDF's null object, a null pointer.
+class ObjectTable {
  public:
-  explicit ObjectArena(fz_context* ctx) : ctx_(ctx) {}
-  ObjectArena(const ObjectArena&) = delete;
-  ObjectArena& operator=(const ObjectArena&) = delete;
-  ~ObjectArena() { clear(); }
+  explicit ObjectTable(fz_context* ctx);
+  ObjectTable(const ObjectTable&) = delete;
+  ObjectTable& operator=(const ObjectTable&) = delete;
+  ~ObjectTable() { clear(); }
 
   // Takes over the reference of an object just made.
   ObjHandle adopt(pdf_obj* obj);
   // Keeps another reference to an object owned elsewhere.
   ObjHandle share(pdf_obj* obj);
-  // The object behind a handle this arena gave out; HostError for any other handle.
+  // The object behind a handle of this generation; HostError for any other handle.
   pdf_obj* get(ObjHandle handle) const;
   bool holds(ObjHandle handle) const;
+  // Drops every object at once and starts a new generation: every handle given out dies.
+  void clear();
+  std::size_t size() const { return objects_.size() - 1; }
+
+ private:
+  ObjHandle handleAt(std::size_t slot) const;
+
+  fz_context* ctx_;
+  std::uint64_t generation_;
+  // A deque: a long session hands out millions of handles, and a vector would copy them all
+  // (and hold them twice) each time it grew.
+  std::deque<pdf_obj*> objects_;
+};
+
+// The pages in order, found by one walk down the page tree when the document is read, so that
+// no page needs a walk of its own (on a flat tree each walk goes along every page before it).
+// A tree whose counts disagree with what it holds is left to MuPDF's own lookup page by page.
+class PageMap {
+ public:
+  explicit PageMap(fz_context* ctx) : ctx_(ctx) {}
+  PageMap(const PageMap&) = delete;
+  PageMap& operator=(const PageMap&) = delete;
+  ~PageMap() { clear(); }
+
+  // Walks the tree of `doc`, which claims `count` pages. False, with nothing kept, when the tree
+  // does not hold exactly the pages its counts say.
+  bool build(pdf_document* doc, int count);
+  // The page's object (as the tree refers to it); null when it was not looked up yet, or when
+  // the walk found no dictionary there.
+  pdf_obj* find(int pageNum) const;
+  bool mapped() const { return !mapped_.empty(); }
+  // Remembers a page MuPDF looked up itself.
+  void remember(int pageNum, pdf_obj* page);
   void clear();
 
  private:
   fz_context* ctx_;
-  std::unordered_set<pdf_obj*> objects_;
+  std::vector<pdf_obj*> mapped_;                // every page, each kept, when the walk held
+  std::unordered_map<int, pdf_obj*> lookedUp_;  // else the pages looked up so far, each kept
 };
 
 // The quarter turn a display transform applies, clockwise; -1 for any other transform.
@@ -63,15 +99,13 @@ struct Document::Impl {
   bool openElsewhere = false;
   detail::ContextPtr context;
   detail::DocumentPtr pdf;
-  detail::ObjectArena objects;
+  detail::ObjectTable objects;
   int pageCount = 0;
   bool pageCountInvalid = false;  // the page tree claims a negative number of pages
   detail::FileIdentity file;
   std::unordered_map<int, std::vector<Word>> words;
   std::unordered_map<int, PageImage> images;
-  // Pages looked up so far: a walk down the page tree per lookup costs more than the marking
-  // itself. Filled page by page, never sized from the page count the tree claims.
-  std::unordered_map<int, pdf_obj*> pages;
+  detail::PageMap pages;
   // The file was saved incrementally and is read again at the next use.
   bool reloadPending = false;
 

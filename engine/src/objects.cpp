@@ -1,6 +1,10 @@
-// PDF objects: making them, reading them, and the arena that keeps every handle alive.
+// PDF objects: making them, reading them, and the table that keeps every handle alive.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "document_impl.h"
 #include "sdk/host_error.h"
@@ -11,12 +15,18 @@ namespace {
 
 using detail::runMupdf;
 
-// MuPDF's null object is a null pointer; its handle is this marker's address instead.
-char nullObjectMarker;
-ObjHandle nullHandle() { return reinterpret_cast<ObjHandle>(&nullObjectMarker); }
-
 // A capacity is only a hint; a silly one must not reserve memory.
 constexpr int kMaxCapacityHint = 256;
+
+constexpr std::uint64_t kSlotBits = 32;
+constexpr std::uint64_t kGenerationLimit = std::uint64_t{1} << (kObjHandleBits - kSlotBits);
+
+// Every table, of every document, takes a generation no other table had before (until the
+// numbers wrap around after a million reads), so that a handle is never taken for another's.
+std::uint64_t nextGeneration() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) % (kGenerationLimit - 1) + 1;
+}
 
 ObjType typeOf(fz_context* ctx, pdf_obj* obj) {
   if (pdf_is_stream(ctx, obj)) return ObjType::Stream;
@@ -79,48 +89,127 @@ std::string nameText(std::string_view name) {
   return std::string(name);
 }
 
+pdf_obj* nameOf(Key key) { return reinterpret_cast<pdf_obj*>(const_cast<EngineKey*>(key)); }
+
+// The keys made so far. MuPDF makes a name with a context; the names outlive every document, so
+// they are made with a context of their own, kept, like them, for the process.
+class KeyTable {
+ public:
+  Key find(std::string_view name) {
+    const std::string text = nameText(name);
+    const std::lock_guard lock(mutex_);
+    if (const auto known = keys_.find(text); known != keys_.end()) return known->second;
+    if (ctx_ == nullptr) ctx_ = detail::newContext().release();
+    pdf_obj* made = nullptr;
+    runMupdf(ctx_, "Cannot make a name",
+             [&]() noexcept { made = pdf_new_name(ctx_, text.c_str()); });
+    const Key key = reinterpret_cast<Key>(made);
+    keys_.emplace(text, key);
+    return key;
+  }
+
+ private:
+  std::mutex mutex_;
+  fz_context* ctx_ = nullptr;
+  std::unordered_map<std::string, Key> keys_;
+};
+
+// The object when it is of one of the wanted types, checked inside MuPDF's try; otherwise
+// `found` tells what it is and null is answered.
+pdf_obj* ofType(fz_context* ctx, pdf_obj* obj, ObjType& found, ObjType wanted,
+                ObjType alsoFine = ObjType::Null) noexcept {
+  found = typeOf(ctx, obj);
+  return found == wanted || (alsoFine != ObjType::Null && found == alsoFine) ? obj : nullptr;
+}
+
+[[noreturn]] void wrongType(ObjType found, ObjType wanted) {
+  throw HostError(std::string("Expected ") + typeName(wanted) + ", found " + typeName(found) + ".");
+}
+
+// Runs `read` on the object, inside one MuPDF try, when it is of a wanted type; HostError
+// naming both types otherwise.
+template <class Read>
+void readAs(fz_context* ctx, pdf_obj* obj, std::string_view what, ObjType wanted, Read&& read,
+            ObjType alsoFine = ObjType::Null) {
+  ObjType found = ObjType::Null;
+  runMupdf(ctx, what, [&]() noexcept {
+    if (pdf_obj* source = ofType(ctx, obj, found, wanted, alsoFine)) read(source);
+  });
+  if (found != wanted && (alsoFine == ObjType::Null || found != alsoFine)) {
+    wrongType(found, wanted);
+  }
+}
+
 }  // namespace
+
+Key key(std::string_view name) {
+  static KeyTable* const keys = new KeyTable;  // never destroyed: keys live as long as the process
+  return keys->find(name);
+}
 
 namespace detail {
 
-ObjHandle ObjectArena::adopt(pdf_obj* obj) {
+ObjectTable::ObjectTable(fz_context* ctx)
+    : ctx_(ctx), generation_(nextGeneration()), objects_(1, nullptr) {}
+
+ObjHandle ObjectTable::handleAt(std::size_t slot) const {
+  return reinterpret_cast<ObjHandle>(generation_ << kSlotBits | slot);
+}
+
+ObjHandle ObjectTable::adopt(pdf_obj* obj) {
   auto owned = own<ObjectPtr>(ctx_, obj);
-  if (obj == PDF_NULL) return nullHandle();
-  if (objects_.insert(obj).second) owned.release();
-  return reinterpret_cast<ObjHandle>(obj);
+  if (obj == PDF_NULL) return handleAt(0);
+  objects_.push_back(obj);
+  owned.release();
+  return handleAt(objects_.size() - 1);
 }
 
-ObjHandle ObjectArena::share(pdf_obj* obj) {
-  if (obj == PDF_NULL) return nullHandle();
-  if (objects_.insert(obj).second) pdf_keep_obj(ctx_, obj);
-  return reinterpret_cast<ObjHandle>(obj);
+ObjHandle ObjectTable::share(pdf_obj* obj) {
+  if (obj == PDF_NULL) return handleAt(0);
+  objects_.push_back(obj);
+  pdf_keep_obj(ctx_, obj);
+  return handleAt(objects_.size() - 1);
 }
 
-bool ObjectArena::holds(ObjHandle handle) const {
-  return handle == nullHandle() || objects_.contains(reinterpret_cast<pdf_obj*>(handle));
+bool ObjectTable::holds(ObjHandle handle) const {
+  const auto bits = reinterpret_cast<std::uintptr_t>(handle);
+  return bits >> kSlotBits == generation_ &&
+         (bits & ((std::uint64_t{1} << kSlotBits) - 1)) < objects_.size();
 }
 
-pdf_obj* ObjectArena::get(ObjHandle handle) const {
-  if (handle == nullHandle()) return PDF_NULL;
+pdf_obj* ObjectTable::get(ObjHandle handle) const {
   if (!holds(handle)) {
     throw HostError(
         "The PDF object does not belong to this document, or it was released when the "
-        "document was saved.");
+        "document was closed, saved or read again.");
   }
-  return reinterpret_cast<pdf_obj*>(handle);
+  return objects_[reinterpret_cast<std::uintptr_t>(handle) & ((std::uint64_t{1} << kSlotBits) - 1)];
 }
 
-void ObjectArena::clear() {
+void ObjectTable::clear() {
   for (pdf_obj* obj : objects_) pdf_drop_obj(ctx_, obj);
-  objects_.clear();
+  objects_.assign(1, nullptr);
+  generation_ = nextGeneration();
 }
 
 }  // namespace detail
 
-ObjHandle Document::newNull() {
-  self();
-  return nullHandle();
+bool Document::owns(ObjHandle obj) { return self().objects.holds(obj); }
+
+std::size_t Document::objectsHeld() const { return self().objects.size(); }
+
+bool Document::sameObject(ObjHandle a, ObjHandle b) {
+  Impl& d = self();
+  pdf_obj* const first = d.objects.get(a);
+  pdf_obj* const second = d.objects.get(b);
+  bool same = false;
+  runMupdf(d.ctx(), "Cannot read a PDF object", [&]() noexcept {
+    same = pdf_resolve_indirect(d.ctx(), first) == pdf_resolve_indirect(d.ctx(), second);
+  });
+  return same;
 }
+
+ObjHandle Document::newNull() { return self().objects.adopt(PDF_NULL); }
 
 ObjHandle Document::newInteger(std::int32_t value) {
   Impl& d = self();
@@ -143,13 +232,11 @@ ObjHandle Document::newBoolean(bool value) {
   return d.objects.adopt(value ? PDF_TRUE : PDF_FALSE);
 }
 
-ObjHandle Document::newName(std::string_view name) {
+ObjHandle Document::newName(std::string_view name) { return newName(key(name)); }
+
+ObjHandle Document::newName(Key name) {
   Impl& d = self();
-  const std::string text = nameText(name);
-  pdf_obj* obj = nullptr;
-  runMupdf(d.ctx(), "Cannot make a name",
-           [&]() noexcept { obj = pdf_new_name(d.ctx(), text.c_str()); });
-  return d.objects.adopt(obj);
+  return d.objects.share(nameOf(name));
 }
 
 ObjHandle Document::newString(std::span<const char> bytes) {
@@ -183,19 +270,17 @@ ObjHandle Document::newStream(ObjHandle dict, std::span<const char> data) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const attributes = d.objects.get(dict);
   bool direct = false;
+  fz_buffer* bytes = nullptr;
   runMupdf(ctx, "Cannot make a stream", [&]() noexcept {
     direct = pdf_is_dict(ctx, attributes) && !pdf_is_indirect(ctx, attributes) &&
              pdf_obj_parent_num(ctx, attributes) == 0;
+    if (attributes != PDF_NULL && !direct) return;
+    bytes = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data.data()),
+                                           data.size());
   });
   if (attributes != PDF_NULL && !direct) {
     throw HostError("A stream's dictionary must be a new direct dictionary.");
   }
-
-  fz_buffer* bytes = nullptr;
-  runMupdf(ctx, "Cannot make a stream", [&]() noexcept {
-    bytes = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data.data()),
-                                           data.size());
-  });
   const auto buffer = detail::own<detail::BufferPtr>(ctx, bytes);
   pdf_obj* stream = nullptr;
   // Not compressed: the data is stored exactly as given, without a filter.
@@ -212,69 +297,78 @@ ObjType Document::type(ObjHandle obj) {
   return result;
 }
 
-namespace {
-
-// The object when it is of one of the wanted types; HostError naming both types otherwise.
-pdf_obj* expect(fz_context* ctx, pdf_obj* obj, ObjType wanted, ObjType alsoFine = ObjType::Null) {
-  ObjType found = ObjType::Null;
-  runMupdf(ctx, "Cannot read a PDF object", [&]() noexcept { found = typeOf(ctx, obj); });
-  if (found != wanted && (alsoFine == ObjType::Null || found != alsoFine)) {
-    throw HostError(std::string("Expected ") + typeName(wanted) + ", found " + typeName(found) +
-                    ".");
-  }
-  return obj;
+void Document::dictPut(ObjHandle dict, std::string_view name, ObjHandle value) {
+  dictPut(dict, key(name), value);
 }
 
-}  // namespace
-
-void Document::dictPut(ObjHandle dict, std::string_view key, ObjHandle value) {
+void Document::dictPut(ObjHandle dict, Key name, ObjHandle value) {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
-  pdf_obj* const target = expect(ctx, d.objects.get(dict), ObjType::Dict, ObjType::Stream);
+  pdf_obj* const container = d.objects.get(dict);
   pdf_obj* const item = d.objects.get(value);
-  const std::string name = nameText(key);
+  ObjType found = ObjType::Null;
   bool loops = false;
   runMupdf(ctx, "Cannot change a dictionary", [&]() noexcept {
+    pdf_obj* const target = ofType(ctx, container, found, ObjType::Dict, ObjType::Stream);
+    if (!target) return;
     loops = wouldLoop(ctx, item, pdf_resolve_indirect(ctx, target));
-    if (!loops) pdf_dict_puts(ctx, target, name.c_str(), item);
+    if (!loops) pdf_dict_put(ctx, target, nameOf(name), item);
   });
+  if (found != ObjType::Dict && found != ObjType::Stream) wrongType(found, ObjType::Dict);
   if (loops) throw HostError("A dictionary cannot be put inside itself.");
 }
 
-ObjHandle Document::dictGet(ObjHandle dict, std::string_view key) {
-  Impl& d = self();
-  fz_context* const ctx = d.ctx();
-  pdf_obj* const source = expect(ctx, d.objects.get(dict), ObjType::Dict, ObjType::Stream);
-  const std::string name = nameText(key);
-  pdf_obj* found = nullptr;
-  runMupdf(ctx, "Cannot read a dictionary",
-           [&]() noexcept { found = pdf_dict_gets(ctx, source, name.c_str()); });
-  return d.objects.share(found);
+ObjHandle Document::dictGet(ObjHandle dict, std::string_view name) {
+  return dictGet(dict, key(name));
 }
 
-bool Document::dictKnown(ObjHandle dict, std::string_view key) {
+ObjHandle Document::dictGet(ObjHandle dict, Key name) {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
-  pdf_obj* const source = expect(ctx, d.objects.get(dict), ObjType::Dict, ObjType::Stream);
-  const std::string name = nameText(key);
+  pdf_obj* const container = d.objects.get(dict);
+  ObjType found = ObjType::Null;
+  pdf_obj* value = nullptr;
+  runMupdf(ctx, "Cannot read a dictionary", [&]() noexcept {
+    if (pdf_obj* source = ofType(ctx, container, found, ObjType::Dict, ObjType::Stream)) {
+      value = pdf_dict_get(ctx, source, nameOf(name));
+    }
+  });
+  if (found != ObjType::Dict && found != ObjType::Stream) wrongType(found, ObjType::Dict);
+  return d.objects.share(value);
+}
+
+bool Document::dictKnown(ObjHandle dict, std::string_view name) {
+  return dictKnown(dict, key(name));
+}
+
+bool Document::dictKnown(ObjHandle dict, Key name) {
+  Impl& d = self();
+  fz_context* const ctx = d.ctx();
+  pdf_obj* const container = d.objects.get(dict);
+  ObjType found = ObjType::Null;
   bool known = false;
-  runMupdf(ctx, "Cannot read a dictionary",
-           [&]() noexcept { known = pdf_dict_gets(ctx, source, name.c_str()) != nullptr; });
+  runMupdf(ctx, "Cannot read a dictionary", [&]() noexcept {
+    if (pdf_obj* source = ofType(ctx, container, found, ObjType::Dict, ObjType::Stream)) {
+      known = pdf_dict_get(ctx, source, nameOf(name)) != nullptr;
+    }
+  });
+  if (found != ObjType::Dict && found != ObjType::Stream) wrongType(found, ObjType::Dict);
   return known;
 }
 
 void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
-  pdf_obj* const target = expect(ctx, d.objects.get(array), ObjType::Array);
+  pdf_obj* const container = d.objects.get(array);
   pdf_obj* const item = d.objects.get(value);
-  const int length = arrayLength(array);
-  if (index < 0 || index > length) {
-    throw HostError("Array index " + std::to_string(index) + " is outside an array of " +
-                    std::to_string(length) + ".");
-  }
+  ObjType found = ObjType::Null;
+  int length = 0;
   bool loops = false;
   runMupdf(ctx, "Cannot change an array", [&]() noexcept {
+    pdf_obj* const target = ofType(ctx, container, found, ObjType::Array);
+    if (!target) return;
+    length = pdf_array_len(ctx, target);
+    if (index < 0 || index > length) return;
     loops = wouldLoop(ctx, item, pdf_resolve_indirect(ctx, target));
     if (loops) return;
     if (index == length) {
@@ -283,81 +377,79 @@ void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
       pdf_array_put(ctx, target, index, item);
     }
   });
+  if (found != ObjType::Array) wrongType(found, ObjType::Array);
+  if (index < 0 || index > length) {
+    throw HostError("Array index " + std::to_string(index) + " is outside an array of " +
+                    std::to_string(length) + ".");
+  }
   if (loops) throw HostError("An array cannot be put inside itself.");
 }
 
 int Document::arrayLength(ObjHandle array) {
   Impl& d = self();
-  fz_context* const ctx = d.ctx();
-  pdf_obj* const source = expect(ctx, d.objects.get(array), ObjType::Array);
   int length = 0;
-  runMupdf(ctx, "Cannot read an array", [&]() noexcept { length = pdf_array_len(ctx, source); });
+  readAs(d.ctx(), d.objects.get(array), "Cannot read an array", ObjType::Array,
+         [&](pdf_obj* source) noexcept { length = pdf_array_len(d.ctx(), source); });
   return length;
 }
 
 ObjHandle Document::arrayGet(ObjHandle array, int index) {
   Impl& d = self();
-  fz_context* const ctx = d.ctx();
-  pdf_obj* const source = expect(ctx, d.objects.get(array), ObjType::Array);
   pdf_obj* found = nullptr;
-  runMupdf(ctx, "Cannot read an array",
-           [&]() noexcept { found = pdf_array_get(ctx, source, index); });
+  readAs(d.ctx(), d.objects.get(array), "Cannot read an array", ObjType::Array,
+         [&](pdf_obj* source) noexcept { found = pdf_array_get(d.ctx(), source, index); });
   return d.objects.share(found);
 }
 
 std::string Document::nameValue(ObjHandle name) {
   Impl& d = self();
-  fz_context* const ctx = d.ctx();
-  pdf_obj* const source = expect(ctx, d.objects.get(name), ObjType::Name);
   const char* text = nullptr;
-  runMupdf(ctx, "Cannot read a name", [&]() noexcept { text = pdf_to_name(ctx, source); });
+  readAs(d.ctx(), d.objects.get(name), "Cannot read a name", ObjType::Name,
+         [&](pdf_obj* source) noexcept { text = pdf_to_name(d.ctx(), source); });
   return text;
 }
 
 std::string Document::stringValue(ObjHandle str) {
   Impl& d = self();
-  fz_context* const ctx = d.ctx();
-  pdf_obj* const source = expect(ctx, d.objects.get(str), ObjType::String);
   const char* bytes = nullptr;
   size_t length = 0;
-  runMupdf(ctx, "Cannot read a string",
-           [&]() noexcept { bytes = pdf_to_string(ctx, source, &length); });
+  readAs(d.ctx(), d.objects.get(str), "Cannot read a string", ObjType::String,
+         [&](pdf_obj* source) noexcept { bytes = pdf_to_string(d.ctx(), source, &length); });
   return std::string(bytes, length);
 }
 
 std::int32_t Document::intValue(ObjHandle number) {
   Impl& d = self();
-  fz_context* const ctx = d.ctx();
-  pdf_obj* const source = expect(ctx, d.objects.get(number), ObjType::Integer, ObjType::Real);
   int value = 0;
-  runMupdf(ctx, "Cannot read a number", [&]() noexcept { value = pdf_to_int(ctx, source); });
+  readAs(
+      d.ctx(), d.objects.get(number), "Cannot read a number", ObjType::Integer,
+      [&](pdf_obj* source) noexcept { value = pdf_to_int(d.ctx(), source); }, ObjType::Real);
   return value;
 }
 
 double Document::realValue(ObjHandle number) {
   Impl& d = self();
-  fz_context* const ctx = d.ctx();
-  pdf_obj* const source = expect(ctx, d.objects.get(number), ObjType::Real, ObjType::Integer);
   double value = 0;
-  runMupdf(ctx, "Cannot read a number", [&]() noexcept { value = pdf_to_real(ctx, source); });
+  readAs(
+      d.ctx(), d.objects.get(number), "Cannot read a number", ObjType::Real,
+      [&](pdf_obj* source) noexcept { value = pdf_to_real(d.ctx(), source); }, ObjType::Integer);
   return value;
 }
 
 bool Document::boolValue(ObjHandle boolean) {
   Impl& d = self();
-  fz_context* const ctx = d.ctx();
-  pdf_obj* const source = expect(ctx, d.objects.get(boolean), ObjType::Boolean);
   bool value = false;
-  runMupdf(ctx, "Cannot read a boolean", [&]() noexcept { value = pdf_to_bool(ctx, source) != 0; });
+  readAs(d.ctx(), d.objects.get(boolean), "Cannot read a boolean", ObjType::Boolean,
+         [&](pdf_obj* source) noexcept { value = pdf_to_bool(d.ctx(), source) != 0; });
   return value;
 }
 
 std::string Document::streamData(ObjHandle stream) {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
-  pdf_obj* const source = expect(ctx, d.objects.get(stream), ObjType::Stream);
   fz_buffer* loaded = nullptr;
-  runMupdf(ctx, "Cannot read a stream", [&]() noexcept { loaded = pdf_load_stream(ctx, source); });
+  readAs(ctx, d.objects.get(stream), "Cannot read a stream", ObjType::Stream,
+         [&](pdf_obj* source) noexcept { loaded = pdf_load_stream(ctx, source); });
   const auto buffer = detail::own<detail::BufferPtr>(ctx, loaded);
   unsigned char* data = nullptr;
   const size_t length = fz_buffer_storage(ctx, loaded, &data);

@@ -23,10 +23,12 @@ ASCallback callbackCreate(ASExtension extension, ASProc proc) {
 }  // namespace
 
 ASAtom Host::State::atom(std::string_view text) {
-  if (auto it = atoms.find(std::string(text)); it != atoms.end()) return it->second;
+  if (auto it = atoms.find(text); it != atoms.end()) return it->second;
   // ASAtomNull is the one value no text may have.
   if (atomTexts.size() >= ASAtomNull) throw HostError("The host has run out of atoms.");
   const auto atom = static_cast<ASAtom>(atomTexts.size());
+  const engine::Key key = engine::key(text);
+  atomKeys.push_back(key);
   atomTexts.emplace_back(text);
   atoms.emplace(atomTexts.back(), atom);
   return atom;
@@ -35,6 +37,11 @@ ASAtom Host::State::atom(std::string_view text) {
 const std::string& Host::State::atomText(ASAtom atom) const {
   if (atom >= atomTexts.size()) throw HostError("Not an atom of this host.");
   return atomTexts[atom];
+}
+
+engine::Key Host::State::atomKey(ASAtom atom) const {
+  if (atom >= atomKeys.size()) throw HostError("Not an atom of this host.");
+  return atomKeys[atom];
 }
 
 const CoreTable& Host::coreTable() {

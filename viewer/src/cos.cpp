@@ -1,5 +1,5 @@
-// The Cos table over the engine's objects. Every object handle is a record {document, object}
-// owned by its document, so that an operation on one object finds the document it lives in.
+// The Cos table over the engine's objects. An object handle carries its document's slot with the
+// engine's handle, so that an operation on one object finds the document it lives in.
 #include <algorithm>
 
 #include "fixed.h"
@@ -18,15 +18,15 @@ void requireDirect(ASBool indirect) {
 }
 
 // A container and the document it lives in; a document-less null contains nothing.
-CosObjRec& inDocument(CosObj obj) {
-  auto& record = currentHost().object(obj);
+const CosObjRec inDocument(CosObj obj) {
+  const auto record = currentHost().object(obj);
   if (record.document == nullptr) throw HostError("A null object holds no entries.");
   return record;
 }
 
 // `value` as an object of `entry`: a document-less null becomes that document's null.
 engine::ObjHandle valueFor(DocumentEntry& entry, CosObj value) {
-  auto& record = currentHost().object(value);
+  const auto record = currentHost().object(value);
   if (record.document == nullptr) return entry.document.newNull();
   if (record.document != &entry) throw HostError("The object belongs to another document.");
   return record.object;
@@ -57,17 +57,20 @@ CosType toCosType(engine::ObjType type) {
 }
 
 CosDoc objGetDoc(CosObj obj) {
-  auto& record = currentHost().object(obj);
-  return record.document == nullptr ? nullptr : &record.document->cos;
+  const auto record = currentHost().object(obj);
+  return record.document == nullptr ? nullptr : record.document->cos;
 }
 
 CosType objGetType(CosObj obj) {
-  auto& record = currentHost().object(obj);
+  const auto record = currentHost().object(obj);
   if (record.document == nullptr) return CosNull;
   return toCosType(record.document->document.type(record.object));
 }
 
-CosObj newNull() { return &currentHost().documentLessNull; }
+CosObj newNull() {
+  currentHost();
+  return Host::State::documentLessNull();
+}
 
 CosObj newInteger(CosDoc doc, ASBool indirect, std::int32_t value) {
   auto& entry = currentHost().document(doc);
@@ -91,7 +94,7 @@ CosObj newName(CosDoc doc, ASBool indirect, ASAtom name) {
   auto& state = currentHost();
   auto& entry = state.document(doc);
   requireDirect(indirect);
-  return wrap(entry, entry.document.newName(state.atomText(name)));
+  return wrap(entry, entry.document.newName(state.atomKey(name)));
 }
 
 CosObj newString(CosDoc doc, ASBool indirect, const char* bytes, std::size_t length) {
@@ -129,7 +132,8 @@ CosObj newStream(CosDoc doc, ASBool /*indirect*/, ASStm source, std::int64_t sou
     throw HostError("A stream's attributes must be a dictionary.");
   }
   // The data is stored as given: asked to encode it, the host would write a filter it never ran.
-  if (!sourceIsEncoded && entry.document.dictKnown(dict, "Filter")) {
+  static const engine::Key filter = engine::key("Filter");
+  if (!sourceIsEncoded && entry.document.dictKnown(dict, filter)) {
     throw HostError("The host stores stream data as given and cannot encode it.");
   }
 
@@ -143,32 +147,32 @@ CosObj newStream(CosDoc doc, ASBool /*indirect*/, ASStm source, std::int64_t sou
 
 void dictPut(CosObj dict, ASAtom key, CosObj value) {
   auto& state = currentHost();
-  auto& container = inDocument(dict);
+  const auto container = inDocument(dict);
   auto& entry = *container.document;
-  entry.document.dictPut(container.object, state.atomText(key), valueFor(entry, value));
+  entry.document.dictPut(container.object, state.atomKey(key), valueFor(entry, value));
 }
 
 CosObj dictGet(CosObj dict, ASAtom key) {
   auto& state = currentHost();
-  auto& container = inDocument(dict);
+  const auto container = inDocument(dict);
   auto& entry = *container.document;
-  return wrap(entry, entry.document.dictGet(container.object, state.atomText(key)));
+  return wrap(entry, entry.document.dictGet(container.object, state.atomKey(key)));
 }
 
 ASBool dictKnown(CosObj dict, ASAtom key) {
   auto& state = currentHost();
-  auto& container = inDocument(dict);
-  return container.document->document.dictKnown(container.object, state.atomText(key));
+  const auto container = inDocument(dict);
+  return container.document->document.dictKnown(container.object, state.atomKey(key));
 }
 
 ASAtom nameValue(CosObj name) {
   auto& state = currentHost();
-  auto& record = inDocument(name);
+  const auto record = inDocument(name);
   return state.atom(record.document->document.nameValue(record.object));
 }
 
 void arrayPut(CosObj array, std::int32_t index, CosObj value) {
-  auto& container = inDocument(array);
+  const auto container = inDocument(array);
   auto& entry = *container.document;
   entry.document.arrayPut(container.object, index, valueFor(entry, value));
 }

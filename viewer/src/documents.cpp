@@ -7,30 +7,30 @@
 namespace viewer {
 
 AVDoc Host::openDocument(const std::filesystem::path& path) {
-  auto entry = std::make_unique<DocumentEntry>(engine::Document::open(path));
-  if (entry->document.wasRepaired()) {
+  DocumentEntry& opened = state_->addDocument(engine::Document::open(path));
+  if (opened.document.wasRepaired()) {
     state_->warnings.push_back(path.string() +
                                ": the file was damaged and has been repaired; keep the repaired "
                                "copy with Save As.");
   }
-  if (entry->document.pageCountInvalid()) {
+  if (opened.document.pageCountInvalid()) {
     state_->warnings.push_back(path.string() +
                                ": the page tree claims a negative number of pages; the file is "
                                "damaged and shows no pages.");
   }
-  if (entry->document.openElsewhere()) {
+  if (opened.document.openElsewhere()) {
     state_->warnings.push_back(path.string() +
                                ": another session has this file open; you can mark it and keep "
                                "your changes with Save As, but not save it.");
   }
-  DocumentEntry& opened = *state_->documents.emplace_back(std::move(entry));
   state_->active = &opened;
-  return &opened.av;
+  return opened.av;
 }
 
 void Host::closeDocument(AVDoc doc) {
   DocumentEntry& entry = state_->document(doc);
   auto& documents = state_->documents;
+  state_->documentSlots[entry.slot] = nullptr;
   std::erase_if(documents, [&](const auto& open) { return open.get() == &entry; });
   if (state_->active == &entry) {
     state_->active = documents.empty() ? nullptr : documents.back().get();
@@ -38,12 +38,12 @@ void Host::closeDocument(AVDoc doc) {
 }
 
 AVDoc Host::activeDocument() const {
-  return state_->active == nullptr ? nullptr : &state_->active->av;
+  return state_->active == nullptr ? nullptr : state_->active->av;
 }
 
 std::vector<AVDoc> Host::documents() const {
   std::vector<AVDoc> open;
-  for (const auto& entry : state_->documents) open.push_back(&entry->av);
+  for (const auto& entry : state_->documents) open.push_back(entry->av);
   return open;
 }
 

@@ -1,6 +1,8 @@
 // The Host object: which host is current, and the lookups that turn handles back into records.
 #include "viewer/host.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "state.h"
@@ -10,22 +12,27 @@ namespace {
 
 Host::State* current = nullptr;
 
-template <typename Record, typename Handle, typename Select>
-Record* findInDocuments(Host::State& state, Handle handle, Select select) {
-  if (handle == nullptr) return nullptr;
-  for (auto& entry : state.documents) {
-    if (Record* record = select(*entry).find(handle)) return record;
-  }
-  return nullptr;
+// The open document a handle of `kind` names: its slot holds a document of the handle's
+// generation.
+template <typename Handle>
+DocumentEntry* documentNamed(const Host::State& state, Handle handle, HandleKind kind) {
+  const auto bits = HandleBits::of(handle);
+  if (bits.kind != kind || bits.table >= state.documentSlots.size()) return nullptr;
+  DocumentEntry* const entry = state.documentSlots[bits.table];
+  return entry != nullptr && bits.low == HandleBits::lowOf(entry->generation, 0) ? entry : nullptr;
 }
 
-template <typename Handle, typename Member>
-DocumentEntry* findDocument(Host::State& state, Handle handle, Member member) {
-  if (handle == nullptr) return nullptr;
-  for (auto& entry : state.documents) {
-    if (&((*entry).*member) == handle) return entry.get();
-  }
-  return nullptr;
+// The record an object or annotation handle stands for, when its document is open and the
+// engine's handle is one of the document as it is read now.
+template <typename Record, typename Handle>
+std::optional<Record> objectNamed(const Host::State& state, Handle handle, HandleKind kind) {
+  const auto bits = HandleBits::of(handle);
+  if (bits.kind != kind || bits.table >= state.documentSlots.size()) return std::nullopt;
+  DocumentEntry* const entry = state.documentSlots[bits.table];
+  if (entry == nullptr) return std::nullopt;
+  const auto object = reinterpret_cast<engine::ObjHandle>(static_cast<std::uintptr_t>(bits.low));
+  if (!entry->document.owns(object)) return std::nullopt;
+  return Record{entry, object};
 }
 
 }  // namespace
@@ -45,12 +52,44 @@ std::string describeCurrentException() {
   }
 }
 
+std::uint32_t nextGeneration() {
+  static std::atomic<std::uint32_t> counter{0};
+  constexpr std::uint32_t kLimit = 1u << HandleBits::kGenerationBits;
+  return counter.fetch_add(1, std::memory_order_relaxed) % (kLimit - 1) + 1;
+}
+
+DocumentEntry::DocumentEntry(engine::Document opened, std::uint32_t slotIndex)
+    : document(std::move(opened)),
+      slot(slotIndex),
+      generation(nextGeneration()),
+      pd(HandleBits{HandleKind::PDDoc, slot, HandleBits::lowOf(generation, 0)}.as<PDDoc>()),
+      av(HandleBits{HandleKind::AVDoc, slot, HandleBits::lowOf(generation, 0)}.as<AVDoc>()),
+      cos(HandleBits{HandleKind::CosDoc, slot, HandleBits::lowOf(generation, 0)}.as<CosDoc>()),
+      viewHandle(HandleBits{HandleKind::PageView, slot, HandleBits::lowOf(generation, 0)}
+                     .as<AVPageView>()),
+      view{this, 0, 100, 0, std::nullopt},
+      objects(slot),
+      annotations(slot),
+      pages(slot),
+      finders(slot) {}
+
 void DocumentEntry::forgetHandles() {
-  objects.clear();
-  annotations.clear();
   finders.clear();
   view.geometry.reset();
   view.selected = nullptr;
+}
+
+DocumentEntry& Host::State::addDocument(engine::Document opened) {
+  // Slot 0 is the host's own tables.
+  const auto free = std::find(documentSlots.begin() + 1, documentSlots.end(), nullptr);
+  if (free == documentSlots.end()) {
+    throw HostError("Too many documents are open; close one before opening " +
+                    opened.path().string() + ".");
+  }
+  const auto slot = static_cast<std::uint32_t>(free - documentSlots.begin());
+  auto& entry = *documents.emplace_back(std::make_unique<DocumentEntry>(std::move(opened), slot));
+  *free = &entry;
+  return entry;
 }
 
 Host::Host() : state_(std::make_unique<State>()) {
@@ -70,7 +109,7 @@ int Host::framesPopped() const { return state_->framesPopped; }
 
 int Host::pagesHeld() const {
   int held = 0;
-  for (const auto& entry : state_->documents) held += entry->pagesHeld;
+  for (const auto& entry : state_->documents) held += static_cast<int>(entry->pages.size());
   return held;
 }
 
@@ -82,54 +121,76 @@ Host::Held Host::held() const {
   return held;
 }
 
+std::size_t Host::handlesHeld(AVDoc doc) const {
+  const DocumentEntry& entry = state_->document(doc);
+  return entry.document.objectsHeld() + entry.pages.size() + entry.finders.size();
+}
+
+std::size_t Host::handlesHeld() const {
+  std::size_t held = state_->streams.size() + state_->texts.size();
+  for (const auto& entry : state_->documents) held += handlesHeld(entry->av);
+  return held;
+}
+
 const std::vector<std::string>& Host::warnings() const { return state_->warnings; }
 
 // --- handle lookups -----------------------------------------------------------------------------
 
 DocumentEntry& Host::State::document(PDDoc doc) {
-  if (auto* entry = findDocument(*this, doc, &DocumentEntry::pd)) return *entry;
+  if (auto* entry = documentNamed(*this, doc, HandleKind::PDDoc)) return *entry;
   throw HostError("Not an open PDF document.");
 }
 
 DocumentEntry& Host::State::document(AVDoc doc) {
-  if (auto* entry = findDocument(*this, doc, &DocumentEntry::av)) return *entry;
+  if (auto* entry = documentNamed(*this, doc, HandleKind::AVDoc)) return *entry;
   throw HostError("Not an open document window.");
 }
 
 DocumentEntry& Host::State::document(CosDoc doc) {
-  if (auto* entry = findDocument(*this, doc, &DocumentEntry::cos)) return *entry;
+  if (auto* entry = documentNamed(*this, doc, HandleKind::CosDoc)) return *entry;
   throw HostError("Not the object store of an open document.");
 }
 
 AVPageViewRec& Host::State::view(AVPageView handle) {
-  if (auto* entry = findDocument(*this, handle, &DocumentEntry::view)) return entry->view;
+  if (auto* entry = documentNamed(*this, handle, HandleKind::PageView)) return entry->view;
   throw HostError("Not a page view of an open document.");
 }
 
-CosObjRec& Host::State::object(CosObj obj) {
-  if (obj == &documentLessNull) return documentLessNull;
-  auto* record = findInDocuments<CosObjRec>(
-      *this, obj, [](DocumentEntry & entry) -> auto& { return entry.objects; });
-  if (record == nullptr) throw HostError("Not a PDF object of an open document.");
-  return *record;
+CosObj Host::State::documentLessNull() { return HandleBits{HandleKind::Object, 0, 0}.as<CosObj>(); }
+
+const CosObjRec Host::State::object(CosObj obj) {
+  if (obj == documentLessNull()) return {nullptr, nullptr};
+  if (auto record = objectNamed<CosObjRec>(*this, obj, HandleKind::Object)) return *record;
+  throw HostError(
+      "Not a PDF object of an open document, or one released when its document was saved or "
+      "read again.");
 }
 
 PDPageRec& Host::State::page(PDPage handle) {
-  auto* record = findInDocuments<PDPageRec>(
-      *this, handle, [](DocumentEntry & entry) -> auto& { return entry.pages; });
-  if (record == nullptr) throw HostError("Not a page acquired from an open document.");
-  if (record->released) throw HostError("The page has already been released.");
-  return *record;
+  const auto bits = HandleBits::of(handle);
+  if (bits.table < documentSlots.size() && documentSlots[bits.table] != nullptr) {
+    if (auto* record = documentSlots[bits.table]->pages.find(handle)) return *record;
+  }
+  throw HostError("Not a page acquired from an open document, or one released already.");
 }
 
-PDAnnotRec* Host::State::findAnnotation(PDAnnot annot) {
-  return findInDocuments<PDAnnotRec>(
-      *this, annot, [](DocumentEntry & entry) -> auto& { return entry.annotations; });
+std::optional<PDAnnotRec> Host::State::findAnnotation(PDAnnot annot) {
+  return objectNamed<PDAnnotRec>(*this, annot, HandleKind::Annotation);
 }
 
-PDAnnotRec& Host::State::annotation(PDAnnot annot) {
-  if (auto* record = findAnnotation(annot)) return *record;
-  throw HostError("Not an annotation of an open document.");
+const PDAnnotRec Host::State::annotation(PDAnnot annot) {
+  if (auto record = findAnnotation(annot)) return *record;
+  throw HostError(
+      "Not an annotation of an open document, or one released when its document was saved or "
+      "read again.");
+}
+
+PDWordFinderRec& Host::State::finder(PDWordFinder handle) {
+  const auto bits = HandleBits::of(handle);
+  if (bits.table < documentSlots.size() && documentSlots[bits.table] != nullptr) {
+    if (auto* record = documentSlots[bits.table]->finders.find(handle)) return *record;
+  }
+  throw HostError("Not a word finder of an open document.");
 }
 
 ASCallbackRec& Host::State::callback(ASCallback handle) {

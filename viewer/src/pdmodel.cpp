@@ -32,14 +32,12 @@ PDPage docAcquirePage(PDDoc doc, std::int32_t pageNum) {
   } catch (const HostError&) {
     return nullptr;  // a page the engine cannot load is no page
   }
-  ++entry.pagesHeld;
-  return entry.pages.make(&entry, pageNum, false);
+  return entry.pages.make(&entry, pageNum);
 }
 
 void pageRelease(PDPage page) {
   auto& record = currentHost().page(page);
-  record.released = true;
-  --record.document->pagesHeld;
+  record.document->pages.erase(page);
 }
 
 CosObj pageGetCosObj(PDPage page) {
@@ -69,15 +67,14 @@ PDAnnot pageCreateAnnot(PDPage page, ASAtom subtype, const ASFixedRect* rect) {
   auto& state = currentHost();
   auto [entry, pageNum] = held(page);
   if (rect == nullptr) throw HostError("An annotation needs a rectangle.");
-  const std::string& subtypeName = state.atomText(subtype);
-  return wrapAnnotation(entry,
-                        entry.document.createAnnotation(pageNum, subtypeName, toReal(*rect)));
+  return wrapAnnotation(
+      entry, entry.document.createAnnotation(pageNum, state.atomKey(subtype), toReal(*rect)));
 }
 
 // Asks, never raises: an annotation that is gone, or a handle that never was one, is not valid.
 ASBool annotIsValid(PDAnnot annot) {
-  auto* record = currentHost().findAnnotation(annot);
-  return record != nullptr && record->document->document.isAnnotation(record->object);
+  const auto record = currentHost().findAnnotation(annot);
+  return record && record->document->document.isAnnotation(record->object);
 }
 
 CosObj annotGetCosObj(PDAnnot annot) {
@@ -89,14 +86,16 @@ void annotSetTitle(PDAnnot annot, const char* text, std::size_t length) {
   auto& record = currentHost().annotation(annot);
   if (text == nullptr && length > 0) throw HostError("A title needs its text.");
   auto& document = record.document->document;
-  document.dictPut(record.object, "T", document.newString({text, length}));
+  static const engine::Key title = engine::key("T");
+  document.dictPut(record.object, title, document.newString({text, length}));
 }
 
 ASAtom annotGetSubtype(PDAnnot annot) {
   auto& state = currentHost();
   auto& record = state.annotation(annot);
   auto& document = record.document->document;
-  engine::ObjHandle subtype = document.dictGet(record.object, "Subtype");
+  static const engine::Key subtypeKey = engine::key("Subtype");
+  engine::ObjHandle subtype = document.dictGet(record.object, subtypeKey);
   if (document.type(subtype) != engine::ObjType::Name) return ASAtomNull;
   return state.atom(document.nameValue(subtype));
 }
@@ -136,13 +135,6 @@ PDWordFinder docCreateWordFinder(PDDoc doc, const std::uint16_t*, const char**, 
   return entry.finders.make(&entry);
 }
 
-PDWordFinderRec& finder(PDWordFinder handle) {
-  for (auto& entry : currentHost().documents) {
-    if (auto* record = entry->finders.find(handle)) return *record;
-  }
-  throw HostError("Not a word finder of an open document.");
-}
-
 // Hands a word to the plug-in for the length of one call.
 class LentWord {
  public:
@@ -161,7 +153,7 @@ class LentWord {
 
 void wordFinderEnumWords(PDWordFinder handle, std::int32_t pageNum, PDWordProc proc, void* data) {
   auto& state = currentHost();
-  auto& document = finder(handle).document->document;
+  auto& document = state.finder(handle).document->document;
   if (proc == nullptr) throw HostError("The word enumeration needs a procedure.");
   if (pageNum < 0 || pageNum >= document.pageCount()) throw HostError("No such page.");
   // A copy: the procedure may change the page, which drops the engine's words.
@@ -202,7 +194,7 @@ std::int32_t wordGetString(PDWord handle, char* buffer, std::int32_t size) {
 }
 
 void wordFinderDestroy(PDWordFinder handle) {
-  auto& record = finder(handle);
+  auto& record = currentHost().finder(handle);
   record.document->finders.erase(handle);
 }
 

@@ -35,7 +35,7 @@ engine::ObjHandle annotationAt(engine::Document& doc, int page, engine::Point at
 // Where the annotation is in the page's list; -1 once something else removed it.
 int indexOf(engine::Document& doc, int page, engine::ObjHandle annot) {
   for (int i = doc.annotationCount(page) - 1; i >= 0; --i) {
-    if (doc.annotationAt(page, i) == annot) return i;
+    if (doc.sameObject(doc.annotationAt(page, i), annot)) return i;
   }
   return -1;
 }

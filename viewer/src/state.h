@@ -2,6 +2,7 @@
 // files that implement the tables; nothing here is visible outside the viewer library.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/document.h"
+#include "handles.h"
 #include "pool.h"
 #include "sdk/host_error.h"
 #include "viewer/dialogs.h"
@@ -30,20 +32,17 @@ struct ASCallbackRec {
   ASProc proc;  // null once the plug-in that made it has been dropped or unloaded
 };
 
-// A document-less object (CosNewNull) has neither a document nor an engine object.
+// What an object or annotation handle stands for: the document and the engine's handle. Made on
+// the spot from the handle's bits; nothing is kept per handle besides the engine's slot. A
+// document-less object (CosNewNull) has neither a document nor an engine object.
 struct CosObjRec {
   viewer::DocumentEntry* document;
   engine::ObjHandle object;
 };
 
-struct PDDocRec {
+struct PDAnnotRec {
   viewer::DocumentEntry* document;
-};
-struct AVDocRec {
-  viewer::DocumentEntry* document;
-};
-struct CosDocRec {
-  viewer::DocumentEntry* document;
+  engine::ObjHandle object;
 };
 
 struct AVPageViewRec {
@@ -55,20 +54,15 @@ struct AVPageViewRec {
   engine::ObjHandle selected = nullptr;          // the select tool's annotation on `page`
 };
 
-// One per acquire; kept after release so that a second release is recognised as such.
+// One per acquire, freed by the release; a second release finds its slot freed (or used again
+// under another generation) and is refused.
 struct PDPageRec {
-  viewer::DocumentEntry* document;
-  int pageNum;
-  bool released;
-};
-
-struct PDAnnotRec {
-  viewer::DocumentEntry* document;
-  engine::ObjHandle object;
+  viewer::DocumentEntry* document = nullptr;
+  int pageNum = 0;
 };
 
 struct PDWordFinderRec {
-  viewer::DocumentEntry* document;
+  viewer::DocumentEntry* document = nullptr;
 };
 
 // Lives on the stack of the enumeration that hands it out.
@@ -123,15 +117,25 @@ struct AVToolBarRec {
 
 namespace viewer {
 
-// An open document with its handles. The handles are members, so their addresses live exactly
-// as long as the document is open.
+// The handle of an engine object of the document in one slot: the engine's handle with the kind
+// and the slot put above it, so that nothing is allocated or looked up to make one.
+template <typename Handle, HandleKind kKind>
+class ObjectHandles {
+ public:
+  explicit ObjectHandles(std::uint32_t slot) : slot_(slot) {}
+  Handle make(DocumentEntry* /*document*/, engine::ObjHandle object) const {
+    return HandleBits{kKind, slot_, reinterpret_cast<std::uintptr_t>(object)}.template as<Handle>();
+  }
+
+ private:
+  std::uint32_t slot_;
+};
+
+// An open document with its handles. Its slot (in the host's table of open documents) and a
+// generation of its own are in every handle it gives out, so that a handle of a document closed
+// since is refused even when another document took its slot.
 struct DocumentEntry {
-  explicit DocumentEntry(engine::Document opened)
-      : document(std::move(opened)),
-        pd{this},
-        av{this},
-        cos{this},
-        view{this, 0, 100, 0, std::nullopt} {}
+  DocumentEntry(engine::Document opened, std::uint32_t slot);
   DocumentEntry(const DocumentEntry&) = delete;
   DocumentEntry& operator=(const DocumentEntry&) = delete;
 
@@ -140,16 +144,18 @@ struct DocumentEntry {
   void forgetHandles();
 
   engine::Document document;
-  PDDocRec pd;
-  AVDocRec av;
-  CosDocRec cos;
+  std::uint32_t slot;
+  std::uint32_t generation;
+  PDDoc pd;
+  AVDoc av;
+  CosDoc cos;
+  AVPageView viewHandle;
   AVPageViewRec view;
 
-  Pool<CosObjRec> objects;
-  Pool<PDAnnotRec> annotations;
-  Pool<PDPageRec> pages;
-  Pool<PDWordFinderRec> finders;
-  int pagesHeld = 0;
+  ObjectHandles<CosObj, HandleKind::Object> objects;
+  ObjectHandles<PDAnnot, HandleKind::Annotation> annotations;
+  HandleTable<PDPageRec, PDPage, HandleKind::Page> pages;
+  HandleTable<PDWordFinderRec, PDWordFinder, HandleKind::WordFinder> finders;
 };
 
 struct PageViewHandler {
@@ -178,20 +184,28 @@ struct viewer::Host::State {
   std::map<std::string, Offer, std::less<>> offers;
   std::vector<TableRequest> requests;
 
-  // Atoms, callbacks, frames.
+  // Atoms, callbacks, frames. Each atom has its text and its engine key, made once, so that a
+  // key passed as an atom goes to the engine as a name and not as text.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
   std::deque<std::string> atomTexts;  // a deque: the texts handed out never move
-  std::unordered_map<std::string, ASAtom> atoms;
-  Pool<ASCallbackRec> callbacks;
+  std::vector<engine::Key> atomKeys;
+  std::unordered_map<std::string, ASAtom, TextHash, std::equal_to<>> atoms;
+  HandleTable<ASCallbackRec, ASCallback, HandleKind::Callback> callbacks;
   int framesPushed = 0;
   int framesPopped = 0;
 
-  // Documents.
+  // Documents, in the order they were opened, and by slot (slot 0 is the host's own tables).
   std::vector<std::unique_ptr<DocumentEntry>> documents;
+  std::vector<DocumentEntry*> documentSlots = std::vector<DocumentEntry*>(HandleBits::kTables);
   DocumentEntry* active = nullptr;
-  CosObjRec documentLessNull{nullptr, nullptr};
   std::unordered_set<const PDWordRec*> liveWords;
-  Pool<ASStmRec> streams;
-  Pool<ASTextRec> texts;
+  HandleTable<ASStmRec, ASStm, HandleKind::Stream> streams;
+  HandleTable<ASTextRec, ASText, HandleKind::Text> texts;
   std::vector<std::string> warnings;
 
   // Page-view handlers.
@@ -220,16 +234,24 @@ struct viewer::Host::State {
   ASExtension nextExtension = 1;
   std::unordered_map<ASExtension, std::string> extensionNames;
 
-  // --- handle lookups: each raises HostError for a null or unknown handle ---
+  // --- handle lookups: each raises HostError for a null, unknown or stale handle ---
   DocumentEntry& document(PDDoc doc);
   DocumentEntry& document(AVDoc doc);
   DocumentEntry& document(CosDoc doc);
   AVPageViewRec& view(AVPageView view);
-  CosObjRec& object(CosObj obj);
+  // Object and annotation records are made from the handle; `auto& record = object(obj)` holds
+  // the copy for as long as the reference lives.
+  const CosObjRec object(CosObj obj);
   PDPageRec& page(PDPage page);  // also refuses a released page
-  PDAnnotRec& annotation(PDAnnot annot);
-  PDAnnotRec* findAnnotation(PDAnnot annot);
+  const PDAnnotRec annotation(PDAnnot annot);
+  std::optional<PDAnnotRec> findAnnotation(PDAnnot annot);
+  PDWordFinderRec& finder(PDWordFinder finder);
   ASCallbackRec& callback(ASCallback callback);
+  // The handle CosNewNull gives: an object of no document.
+  static CosObj documentLessNull();
+
+  // Opens a slot for the document; HostError when every slot is taken.
+  DocumentEntry& addDocument(engine::Document opened);
   AVMenuRec& menu(AVMenu menu);
   AVMenuItemRec& menuItem(AVMenuItem item);
   AVToolBarRec& toolbar(AVToolBar bar);
@@ -238,6 +260,7 @@ struct viewer::Host::State {
   // Atoms.
   ASAtom atom(std::string_view text);
   const std::string& atomText(ASAtom atom) const;
+  engine::Key atomKey(ASAtom atom) const;
 
   // A note alert, recorded for the front-end.
   void alert(std::string text);

@@ -37,14 +37,14 @@ AVDevCoord toDevice(double value) {
 
 AVDoc appGetActiveDoc() {
   auto& state = currentHost();
-  return state.active == nullptr ? nullptr : &state.active->av;
+  return state.active == nullptr ? nullptr : state.active->av;
 }
 
-PDDoc docGetPDDoc(AVDoc doc) { return &currentHost().document(doc).pd; }
+PDDoc docGetPDDoc(AVDoc doc) { return currentHost().document(doc).pd; }
 
-AVPageView docGetPageView(AVDoc doc) { return &currentHost().document(doc).view; }
+AVPageView docGetPageView(AVDoc doc) { return currentHost().document(doc).viewHandle; }
 
-AVDoc pageViewGetAVDoc(AVPageView view) { return &currentHost().view(view).document->av; }
+AVDoc pageViewGetAVDoc(AVPageView view) { return currentHost().view(view).document->av; }
 
 std::int32_t pageViewGetPageNum(AVPageView view) { return currentHost().view(view).page; }
 
@@ -59,7 +59,7 @@ void pageViewDrawNow(AVPageView view) { ++currentHost().view(view).redraws; }
 
 }  // namespace
 
-AVPageView Host::pageView(AVDoc doc) const { return &state_->document(doc).view; }
+AVPageView Host::pageView(AVDoc doc) const { return state_->document(doc).viewHandle; }
 
 void Host::showPage(AVPageView view, int pageNum) {
   auto& record = state_->view(view);

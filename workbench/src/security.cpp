@@ -39,14 +39,25 @@ bool sameSecret(std::string_view a, std::string_view b) {
   return difference == 0;
 }
 
+namespace {
+
+// `text` is exactly `name`, a colon and the port. Compared piece by piece: GCC 12 at -O3 warns
+// falsely (-Wrestrict) about the concatenated string.
+bool isNameAndPort(std::string_view text, std::string_view name, int port) {
+  const std::string portText = std::to_string(port);
+  return text.size() == name.size() + 1 + portText.size() && text.starts_with(name) &&
+         text[name.size()] == ':' && text.ends_with(portText);
+}
+
+}  // namespace
+
 bool allowedHost(std::string_view host, int port) {
-  const std::string suffix = ":" + std::to_string(port);
-  return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
+  return isNameAndPort(host, "127.0.0.1", port) || isNameAndPort(host, "localhost", port);
 }
 
 bool allowedOrigin(std::string_view origin, int port) {
-  const std::string suffix = ":" + std::to_string(port);
-  return origin == "http://127.0.0.1" + suffix || origin == "http://localhost" + suffix;
+  return isNameAndPort(origin, "http://127.0.0.1", port) ||
+         isNameAndPort(origin, "http://localhost", port);
 }
 
 std::optional<std::string> cookieValue(std::string_view header, std::string_view name) {

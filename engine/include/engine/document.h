@@ -2,6 +2,7 @@
 // here. Coordinates are PDF user space unless a name says otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,9 +16,18 @@
 
 namespace engine {
 
-// A PDF object owned by its document. Handles stay valid until the document is closed or
-// reloaded; the document keeps every object it hands out alive until then.
+// A PDF object owned by its document. A handle is a number, not an address: a slot in the
+// document's table of the objects it handed out, and the generation of that table. The document
+// keeps every object it hands out alive until it is closed or read again; then the table is
+// emptied in one go and every handle given out before is stale: using one raises HostError.
+// A handle uses the low kObjHandleBits bits only.
 using ObjHandle = struct EngineObj*;
+inline constexpr int kObjHandleBits = 52;
+
+// A name made once and kept for the process, for keys passed again and again.
+using Key = const struct EngineKey*;
+// The key for `name`; HostError for a name with a zero byte. The same text gives the same key.
+Key key(std::string_view name);
 
 enum class ObjType { Null, Integer, Real, Boolean, Name, String, Array, Dict, Stream };
 
@@ -106,6 +116,7 @@ class Document {
   ObjHandle newReal(double value);
   ObjHandle newBoolean(bool value);
   ObjHandle newName(std::string_view name);
+  ObjHandle newName(Key name);
   ObjHandle newString(std::span<const char> bytes);
   ObjHandle newArray(int capacity);
   ObjHandle newDict(int capacity);
@@ -113,10 +124,20 @@ class Document {
   // one) as its dictionary and `data` stored as given: no filter, now or when saved.
   ObjHandle newStream(ObjHandle dict, std::span<const char> data);
 
+  // A handle of this document as it is read now (not stale, not another document's).
+  bool owns(ObjHandle obj);
+  // The objects handed out and kept alive since the document was last read.
+  std::size_t objectsHeld() const;
+  // The two handles name the same object.
+  bool sameObject(ObjHandle a, ObjHandle b);
+
   ObjType type(ObjHandle obj);
+  void dictPut(ObjHandle dict, Key key, ObjHandle value);
   void dictPut(ObjHandle dict, std::string_view key, ObjHandle value);
   // A null object when absent.
+  ObjHandle dictGet(ObjHandle dict, Key key);
   ObjHandle dictGet(ObjHandle dict, std::string_view key);
+  bool dictKnown(ObjHandle dict, Key key);
   bool dictKnown(ObjHandle dict, std::string_view key);
   // Replaces the element at `index`, or appends when `index` is the length.
   void arrayPut(ObjHandle array, int index, ObjHandle value);
@@ -132,8 +153,9 @@ class Document {
   std::string streamData(ObjHandle stream);
 
   // Annotations. A created annotation is an indirect dictionary {Type Annot, Subtype, Rect, P}
-  // not yet in any page's list.
+  // not yet in any page's list, with room for the entries a mark holds.
   ObjHandle createAnnotation(int pageNum, std::string_view subtype, const Rect& rect);
+  ObjHandle createAnnotation(int pageNum, Key subtype, const Rect& rect);
   // An annotation dictionary that still lives in this document.
   bool isAnnotation(ObjHandle annot);
   int annotationCount(int pageNum);

@@ -57,6 +57,88 @@ TEST_F(PagesTest, BrokenPageTreeEntryIsAPageThatCannotBeLoaded) {
   }
 }
 
+// A PDF of the given objects (numbered from 1; object 1 is the catalog) with its cross-reference.
+std::string pdfOf(const std::vector<std::string>& objects) {
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    const std::string digits = std::to_string(offset);
+    pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+std::string page(int parent, int width) {
+  return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 " +
+         std::to_string(width) + " 100] >>";
+}
+
+struct PageTree {
+  std::string name;
+  std::vector<std::string> objects;
+  // The width of each page in order, which tells the pages apart; 0: the page cannot be loaded.
+  std::vector<int> widths;
+};
+
+std::ostream& operator<<(std::ostream& out, const PageTree& tree) { return out << tree.name; }
+
+class PageTreeTest : public ScratchTest, public ::testing::WithParamInterface<PageTree> {};
+
+// Pages are found by one walk of the tree when the document is read; they come out as MuPDF's
+// own lookup finds them, and a tree the walk cannot map is looked up page by page.
+TEST_P(PageTreeTest, PagesAreFoundInTheOrderOfTheTree) {
+  const auto path = file("tree.pdf");
+  writeBytes(path, pdfOf(GetParam().objects));
+  Document doc = Document::open(path);
+  ASSERT_FALSE(doc.wasRepaired());
+  const auto& widths = GetParam().widths;
+  ASSERT_EQ(doc.pageCount(), static_cast<int>(widths.size()));
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const int pageNum = static_cast<int>(i);
+    if (widths[i] == 0) {
+      EXPECT_EQ(doc.pageObject(pageNum), nullptr) << pageNum;
+    } else {
+      EXPECT_DOUBLE_EQ(doc.pageGeometry(pageNum).width, widths[i]) << pageNum;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, PageTreeTest,
+    ::testing::Values(PageTree{"flat",
+                               {"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                                page(2, 101), page(2, 102), page(2, 103)},
+                               {101, 102, 103}},
+                      PageTree{"nested",
+                               // 2: [6: [3, 4], 5, 7: [8, 9: [10]]]
+                               {"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [6 0 R 5 0 R 7 0 R] /Count 5 >>",
+                                page(6, 101), page(6, 102), page(2, 103),
+                                "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R 9 0 R] /Count 2 >>",
+                                page(7, 104), "<< /Kids [10 0 R] /Parent 7 0 R /Count 1 >>",
+                                page(9, 105)},
+                               {101, 102, 103, 104, 105}},
+                      PageTree{"entryThatIsNoPage",
+                               {"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                                page(2, 101), "42", page(2, 103)},
+                               {101, 0, 103}},
+                      PageTree{"loopsBackToItsRoot",
+                               {"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>", page(2, 101)},
+                               {101, 0}}),
+    [](const auto& instance) { return instance.param.name; });
+
 struct ShownPage {
   std::string name;
   samples::PageLayout layout;

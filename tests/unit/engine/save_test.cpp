@@ -36,6 +36,31 @@ TEST_F(SaveTest, IncrementalSaveAppendsAfterTheOldBytesEachTime) {
   EXPECT_EQ(Document::open(path_).annotationCount(0), 2);
 }
 
+// A file that has been updated before is read with its cross-reference made solid (MuPDF would
+// otherwise search every section for every object); the next save still appends the change only.
+TEST_F(SaveTest, AFileOfSeveralSectionsGetsOnlyTheChangeAppended) {
+  mark(0, "First");
+  doc().saveIncremental();
+  mark(2, "Second");
+  doc().saveIncremental();
+  const std::string before = readBytes(path_);
+  ASSERT_EQ(countOf(before, "%%EOF"), 3);
+
+  doc_.reset();  // lets go of the file's lock
+  doc_.emplace(Document::open(path_));
+  mark(3, "Third");
+  doc().saveIncremental();
+  const std::string after = readBytes(path_);
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  // The new annotation and the page that lists it, nothing else.
+  EXPECT_EQ(countOf(after.substr(before.size()), " 0 obj"), 2);
+  EXPECT_EQ(qpdfCheck(path_).exitCode, 0) << qpdfCheck(path_).output;
+  EXPECT_EQ(marksInFile(path_, 0), std::vector<std::string>{"u:First"});
+  EXPECT_EQ(marksInFile(path_, 2), std::vector<std::string>{"u:Second"});
+  EXPECT_EQ(marksInFile(path_, 3), std::vector<std::string>{"u:Third"});
+}
+
 TEST_F(SaveTest, SavingReloadsTheDocumentAndReleasesOldHandles) {
   const ObjHandle before = mark(0, "First");
   const ObjHandle page = doc().pageObject(0);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,89 @@ TEST_F(PDModelTest, ObjectHandlesDieWithTheDocumentOrItsReloadButHeldPagesStayRe
   EXPECT_EQ(host_.pagesHeld(), 0);
   EXPECT_THROW(cos().CosObjGetType(pageObject), HostError);
   EXPECT_THROW(pd().PDPageRelease(page), HostError);
+}
+
+// A handle whose slot has been freed and taken again, whose document was saved (and read again),
+// closed or replaced in its slot by another, or that names another kind of record, raises: it
+// never reaches the record now in that slot.
+TEST_F(PDModelTest, StaleHandlesRaiseEvenWhenTheirSlotIsTakenAgain) {
+  const auto& support = Host::acroSupportTable();
+  struct Case {
+    const char* what;
+    std::function<void()> use;
+  };
+  PDPage released = pd().PDDocAcquirePage(doc_, 1);
+  pd().PDPageRelease(released);
+  PDPage taken = pd().PDDocAcquirePage(doc_, 1);  // takes the freed slot
+  ASStm closed = support.ASMemStmRdOpen("abc", 3);
+  support.ASStmClose(closed);
+  ASStm open = support.ASMemStmRdOpen("def", 3);
+  CosObj beforeSave = cos().CosNewDict(cosDoc_, false, 1);
+  PDAnnot annotBeforeSave = addAnnot("Square", fixedRect(0, 10, 10, 0));
+  host_.save(avDoc_);
+  const std::vector<Case> cases = {
+      {"a released page whose slot was taken", [&] { pd().PDPageGetNumAnnots(released); }},
+      {"a released page released again", [&] { pd().PDPageRelease(released); }},
+      {"a closed stream", [&] { support.ASStmClose(closed); }},
+      {"an object from before the save", [&] { cos().CosObjGetType(beforeSave); }},
+      {"an annotation from before the save", [&] { pd().PDAnnotGetCosObj(annotBeforeSave); }},
+      {"a page as an object", [&] { cos().CosObjGetType(reinterpret_cast<CosObj>(taken)); }},
+      {"an object as an annotation",
+       [&] { pd().PDAnnotGetSubtype(reinterpret_cast<PDAnnot>(pd().PDPageGetCosObj(taken))); }},
+      {"a document window as a PDF document",
+       [&] { pd().PDDocGetNumPages(reinterpret_cast<PDDoc>(avDoc_)); }},
+  };
+  for (const Case& c : cases) EXPECT_THROW(c.use(), HostError) << c.what;
+  EXPECT_FALSE(pd().PDAnnotIsValid(annotBeforeSave));
+
+  // The handles made in their place still work.
+  EXPECT_EQ(pd().PDPageGetNumAnnots(taken), 0);
+  support.ASStmClose(open);
+  EXPECT_EQ(pd().PDPageGetNumAnnots(page_), 1);  // the saved file, read again
+  pd().PDPageRelease(taken);
+  pd().PDPageRelease(page_);
+
+  // A document closed, and another opened in its slot: the old handles name nothing.
+  const CosObj pageObject = pd().PDPageGetCosObj(pd().PDDocAcquirePage(doc_, 0));
+  host_.closeDocument(avDoc_);
+  const AVDoc reopened = host_.openDocument(path_);
+  const PDDoc reopenedDoc = Host::acroViewTable().AVDocGetPDDoc(reopened);
+  EXPECT_THROW(pd().PDDocGetNumPages(doc_), HostError);
+  EXPECT_THROW(Host::acroViewTable().AVDocGetPageView(avDoc_), HostError);
+  EXPECT_THROW(cos().CosObjGetType(pageObject), HostError);
+  EXPECT_EQ(pd().PDDocGetNumPages(reopenedDoc), 2);
+}
+
+// Everything a document hands out is kept until it is closed or read again and let go at once
+// then: a count the host shows.
+TEST_F(PDModelTest, ADocumentsHandlesAreLetGoWhenItIsReadAgainOrClosed) {
+  const std::size_t opened = host_.handlesHeld(avDoc_);
+  for (int i = 0; i < 50; ++i) {
+    const PDAnnot annot = addAnnot("Square", fixedRect(i, 10, i + 10, 0));
+    cos().CosDictPut(pd().PDAnnotGetCosObj(annot), atom("NM"),
+                     cos().CosNewString(cosDoc_, false, "mark", 4));
+  }
+  EXPECT_GE(host_.handlesHeld(avDoc_), opened + 50);
+
+  const auto otherPath = dir_ / "other.pdf";
+  testing::writePdf(otherPath, {{}});
+  const AVDoc other = host_.openDocument(otherPath);
+  PDPage otherPage = pd().PDDocAcquirePage(Host::acroViewTable().AVDocGetPDDoc(other), 0);
+  pd().PDPageGetCosObj(otherPage);
+  const std::size_t otherHeld = host_.handlesHeld(other);
+  EXPECT_EQ(host_.handlesHeld(), host_.handlesHeld(avDoc_) + otherHeld);
+
+  // Save As reads the document again: only the page still acquired is held.
+  host_.saveAs(avDoc_, dir_ / "copy.pdf");
+  EXPECT_EQ(host_.handlesHeld(avDoc_), 1u);
+  pd().PDPageRelease(page_);
+  EXPECT_EQ(host_.handlesHeld(avDoc_), 0u);
+
+  host_.closeDocument(avDoc_);
+  EXPECT_EQ(host_.handlesHeld(), otherHeld);
+  pd().PDPageRelease(otherPage);
+  host_.closeDocument(other);
+  EXPECT_EQ(host_.handlesHeld(), 0u);
 }
 
 TEST(Support, RealsBecomeFixedNumbersRoundedAndHeldToTheirRange) {

@@ -3,6 +3,7 @@
 // entries, which carry no context, act on it. Everything runs on the calling (UI) thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -67,6 +68,11 @@ class Host {
     bool operator==(const Held&) const = default;
   };
   Held held() const;
+  // Every handle a document has given out and keeps alive until it is closed or read again (its
+  // objects, pages, word finders); all of them are let go at once then.
+  std::size_t handlesHeld(AVDoc doc) const;
+  // The same over every open document, with the host's streams and texts.
+  std::size_t handlesHeld() const;
 
   // --- documents and page views -----------------------------------------------------------
   // Opens the file and makes it the active document, showing page 1 at zoom 100.
