@@ -13,16 +13,22 @@ namespace engine {
 
 namespace {
 
-pdf_write_options writeOptions(bool incremental) {
+// How a save writes: an update appended to the file, a complete file, or a complete file without
+// the objects nothing refers to any more (after redactions, which leave what they removed in
+// such objects).
+enum class Writing { Update, Complete, Collected };
+
+pdf_write_options writeOptions(Writing how) {
   pdf_write_options options{};
-  options.do_incremental = incremental ? 1 : 0;
+  options.do_incremental = how == Writing::Update ? 1 : 0;
   // Streams are written as they are: no compression, no decompression, no clean-up.
   options.do_compress = 0;
   options.do_decompress = 0;
-  options.do_garbage = 0;
+  options.do_garbage = how == Writing::Collected ? 2 : 0;
   options.do_encrypt = PDF_ENCRYPT_KEEP;
   return options;
 }
+
 
 // The file a path finally names (symbolic links followed), so that a save replaces the file and
 // not the link.
@@ -50,6 +56,27 @@ void Document::saveIncremental() {
                     "As to keep your changes in a new file.");
   }
 
+  if (!d.applied.empty()) {
+    // Applied redactions: the file is rewritten whole, so no earlier revision survives.
+    try {
+      detail::TempFile temp(target);
+      if (::fchmod(temp.fd().get(), onDisk->mode & 07777) != 0) {
+        throw std::system_error(errno, std::generic_category(), "copying the file's permissions");
+      }
+      temp.fd().close("writing the temporary file");
+      const auto options = writeOptions(Writing::Collected);
+      detail::runMupdf(ctx, "Cannot save " + d.name(), [&]() noexcept {
+        pdf_save_document(ctx, d.doc(), temp.path().c_str(), &options);
+      });
+      temp.commit();
+    } catch (const std::system_error& error) {
+      throw HostError("Cannot save " + d.name() + ": " + error.what() + ".");
+    }
+    d.applied.clear();
+    d.reloadPending = true;
+    return;
+  }
+
   // MuPDF points the document at the update's cross-reference section while writing it; when
   // the update never reaches the file, the next one must link to the file's own section again.
   pdf_document* const pdf = d.doc();
@@ -65,7 +92,7 @@ void Document::saveIncremental() {
     }
     temp.fd().close("writing the temporary file");
     // MuPDF checks that the file holds the bytes it opened and appends the update after them.
-    const auto options = writeOptions(true);
+    const auto options = writeOptions(Writing::Update);
     detail::runMupdf(ctx, "Cannot save " + d.name(), [&]() noexcept {
       pdf_save_document(ctx, pdf, temp.path().c_str(), &options);
     });
@@ -100,7 +127,8 @@ void Document::saveAs(const std::filesystem::path& target) {
   try {
     detail::TempFile temp(finalTarget(target));
     temp.fd().close("creating the temporary file");
-    const auto options = writeOptions(false);
+    const auto options =
+        writeOptions(d.applied.empty() ? Writing::Complete : Writing::Collected);
     detail::runMupdf(ctx, "Cannot save as " + targetName, [&]() noexcept {
       pdf_save_document(ctx, d.doc(), temp.path().c_str(), &options);
     });
@@ -109,6 +137,7 @@ void Document::saveAs(const std::filesystem::path& target) {
     throw HostError("Cannot save as " + targetName + ": " + failure.what() + ".");
   }
   d.load(target);
+  d.applied.clear();
 }
 
 }  // namespace engine

@@ -34,6 +34,28 @@ struct PageImage {
   std::string png;
 };
 
+// How an applied redaction region looks: its fill and the text centred on it (empty: none).
+struct RedactionLook {
+  double red = 0, green = 0, blue = 0;
+  std::string overlayText;  // Windows-1252
+};
+
+// One region of an applied (or pending) redaction, in user space.
+struct RedactionRegion {
+  int pageNum = 0;
+  Rect rect;
+  RedactionLook look;
+};
+
+// Something found inside a region: what it is ("text", "path", "image pixels", "annotation",
+// "form field", "revisions") and a short description naming it.
+struct RedactionFinding {
+  int pageNum = 0;
+  Rect region;
+  std::string kind;
+  std::string detail;
+};
+
 // A file locked by an owner password only opens without asking; marking it also needs its
 // permission to add annotations. Reading needs no permission.
 enum class OpenFor { Marking, Reading };
@@ -106,6 +128,28 @@ class Document {
   // (QuadPoints, CL, L, Vertices). Its appearance follows the rectangle.
   void moveAnnotation(ObjHandle annot, double dx, double dy);
 
+  // Redaction. A Redact annotation with the quads, `IC` (the look's fill), `OverlayText` and `F` 4,
+  // appended after the page's last annotation.
+  ObjHandle createRedaction(int pageNum, std::span<const Quad> quads, const RedactionLook& look);
+  // Removes everything under the given Redact annotations, in the page content and inside the
+  // form XObjects it draws: glyphs whose box meets a region, image pixels under it (an image
+  // wholly inside goes), paths that meet it, every annotation whose rectangle meets it and every
+  // form field with a widget there. Then paints each region's fill and overlay text and removes
+  // the Redact annotations. Marks that are not Redact annotations are left where they are.
+  // Answers the regions applied (none when no mark was a Redact annotation).
+  std::vector<RedactionRegion> applyRedactions(std::span<const ObjHandle> marks);
+  // Redactions were applied since the document was last written: the next save must be a
+  // complete, garbage-collected rewrite, and the regions wait for it to be checked.
+  const std::vector<RedactionRegion>& appliedRedactions() const;
+  // What lies inside each region: text, paths, image pixels other than the region's fill,
+  // annotations and form fields; and, with `applied`, more than one revision in the file. With
+  // `applied` false the regions are still marked: the Redact annotations themselves are not
+  // findings.
+  std::vector<RedactionFinding> inspectRegions(std::span<const RedactionRegion> regions,
+                                               bool applied);
+  // The regions of the document's pending Redact annotations, with their look.
+  std::vector<RedactionRegion> markedRegions();
+
   // The page as a viewer shows it (its rotation applied) with the appearances of its visible
   // annotations, drawn at `scalePercent` (100: one pixel per point). One image per page is kept
   // until pageContentsChanged(pageNum) or a draw at another scale.
@@ -119,11 +163,13 @@ class Document {
   // Appends an incremental update to the document's own file. The old bytes stay as they were;
   // an interrupted save leaves the file as it was. Refused for a document that was repaired
   // and when another program changed the file since it was read. After a save the document is
-  // read again from its file: handles given out before are released.
+  // read again from its file: handles given out before are released. After applied redactions
+  // nothing is appended: the file is rewritten complete and garbage-collected in the same safe
+  // way, so no earlier revision or unreferenced object keeps what was removed.
   void saveIncremental();
   // Writes a complete file to `target` through a flushed temporary file renamed into place.
   // Refuses the document's own file, however it is spelled. The document then belongs to
-  // `target` and is read again from it.
+  // `target` and is read again from it. After applied redactions the file is garbage-collected.
   void saveAs(const std::filesystem::path& target);
 
  private:
