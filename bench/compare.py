@@ -27,6 +27,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--host", required=True)
     parser.add_argument("--floor", required=True)
+    parser.add_argument("--goal", type=float, default=1.30)
     args = parser.parse_args()
 
     variants = [
@@ -35,20 +36,22 @@ def main():
         ("floor (MuPDF directly)", args.floor, {}),
     ]
     times = {name: [] for name, _, _ in variants}
+    loads = {name: [] for name, _, _ in variants}
     for _ in range(args.runs):
         for name, command, extra in variants:
             env = dict(os.environ, **extra)
+            loads[name].append(os.getloadavg()[0])
             times[name].append(time_once(command, args.ledger, args.ticks, env))
 
     medians = {name: statistics.median(values) for name, values in times.items()}
     for name, median in medians.items():
         spread = min(times[name]), max(times[name])
         print(f"{name:40s} median {median * 1000:8.1f} ms  (min {spread[0] * 1000:.1f}, "
-              f"max {spread[1] * 1000:.1f}, {args.runs} runs)")
+              f"max {spread[1] * 1000:.1f}, {args.runs} runs, load {statistics.median(loads[name]):.2f})")
     floor = medians[variants[-1][0]]
     for name, _, _ in variants[:-1]:
         print(f"{'ratio ' + name.split(' (')[0] + ' / floor':40s} {medians[name] / floor:8.2f}x"
-              "  (goal: at most 1.30x)")
+              f"  (goal: at most {args.goal:.2f}x)")
     return 0
 
 

@@ -13,8 +13,11 @@ int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std
 // The words of page `page` (from 1) with their boxes in page space.
 int runWords(const std::filesystem::path& pdf, int page, bool json, std::ostream& out,
              std::ostream& err);
-// The sample workpaper, or with `markup` the markup sample.
-int runSample(const std::filesystem::path& out, bool markup, std::ostream& err);
+// What lies inside the file's redaction marks: exit 1 when anything does.
+int runCheckRedactions(const std::filesystem::path& pdf, std::ostream& out, std::ostream& err);
+// The sample workpaper, the markup sample or the secrets sample.
+enum class SampleKind { Workpaper, Markup, Secrets };
+int runSample(const std::filesystem::path& out, SampleKind kind, std::ostream& err);
 int runLedger(const std::filesystem::path& out, int pages, std::ostream& err);
 struct RunRequest {
   std::filesystem::path document;

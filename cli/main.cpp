@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
   words->add_option("--page", wordsPage, "the page, from 1")->check(CLI::PositiveNumber);
   words->add_flag("--json", wordsJson, "print JSON");
 
+  std::string checkFile;
+  auto* check = app.add_subcommand(
+      "check-redactions", "List what lies inside a PDF's redaction marks, which applying removes");
+  check->add_option("FILE", checkFile, "the PDF to read")->required();
+
   std::string sampleOut;
   auto* sample = app.add_subcommand("sample", "Write the sample workpaper PDF");
   sample->add_option("OUT", sampleOut, "where to write it")->required();
@@ -37,6 +42,10 @@ int main(int argc, char** argv) {
   sample->add_flag("--markup", sampleMarkup,
                    "write the markup sample instead: words as the highlighter meets them, a "
                    "sticky note and a link of another program");
+  bool sampleSecrets = false;
+  sample->add_flag("--secrets", sampleSecrets,
+                   "write the secrets sample instead: a secret in every place a redaction must "
+                   "reach, beside text that must stay");
 
   std::string ledgerOut;
   int ledgerPages = 500;
@@ -83,7 +92,17 @@ int main(int argc, char** argv) {
 
   if (*marks) return cli::runMarks(marksFile, marksJson, std::cout, std::cerr);
   if (*words) return cli::runWords(wordsFile, wordsPage, wordsJson, std::cout, std::cerr);
-  if (*sample) return cli::runSample(sampleOut, sampleMarkup, std::cerr);
+  if (*check) return cli::runCheckRedactions(checkFile, std::cout, std::cerr);
+  if (*sample) {
+    if (sampleMarkup && sampleSecrets) {
+      std::cerr << "quillmark: sample takes --markup or --secrets, not both\n";
+      return 2;
+    }
+    const auto kind = sampleSecrets  ? cli::SampleKind::Secrets
+                      : sampleMarkup ? cli::SampleKind::Markup
+                                     : cli::SampleKind::Workpaper;
+    return cli::runSample(sampleOut, kind, std::cerr);
+  }
   if (*ledger) return cli::runLedger(ledgerOut, ledgerPages, std::cerr);
   if (*run) {
     cli::RunRequest request{

@@ -6,10 +6,12 @@
 
 namespace cli {
 
-int runSample(const std::filesystem::path& out, bool markup, std::ostream& err) {
+int runSample(const std::filesystem::path& out, SampleKind kind, std::ostream& err) {
   try {
-    if (markup) {
+    if (kind == SampleKind::Markup) {
       samples::writeMarkupSample(out);
+    } else if (kind == SampleKind::Secrets) {
+      samples::writeSecretsSample(out);
     } else {
       samples::writeSampleWorkpaper(out);
     }

@@ -101,9 +101,7 @@ void opv(fz_context* ctx, pdf_processor* proc, float x2, float y2, float x3, flo
 void opy(fz_context* ctx, pdf_processor* proc, float x1, float y1, float x3, float y3) {
   fz_curvetoy(ctx, building(ctx, culler(proc)), x1, y1, x3, y3);
 }
-void oph(fz_context* ctx, pdf_processor* proc) {
-  fz_closepath(ctx, building(ctx, culler(proc)));
-}
+void oph(fz_context* ctx, pdf_processor* proc) { fz_closepath(ctx, building(ctx, culler(proc))); }
 void opre(fz_context* ctx, pdf_processor* proc, float x, float y, float w, float h) {
   fz_rectto(ctx, building(ctx, culler(proc)), x, y, x + w, y + h);
 }
@@ -211,8 +209,8 @@ pdf_obj* culledForm(fz_context* ctx, PathCuller* c, pdf_obj* form, pdf_obj* page
   fz_var(inner);
   fz_try(ctx) {
     copy = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, form));
-    ownResources = pdf_is_dict(ctx, resources) ? pdf_copy_dict(ctx, resources)
-                                               : pdf_new_dict(ctx, doc, 1);
+    ownResources =
+        pdf_is_dict(ctx, resources) ? pdf_copy_dict(ctx, resources) : pdf_new_dict(ctx, doc, 1);
     pdf_obj* xobjects = pdf_dict_get(ctx, ownResources, PDF_NAME(XObject));
     if (pdf_is_dict(ctx, xobjects)) {
       pdf_dict_put_drop(ctx, ownResources, PDF_NAME(XObject), pdf_copy_dict(ctx, xobjects));

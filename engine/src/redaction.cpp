@@ -24,10 +24,10 @@ struct PageWork {
   int pageNum = 0;
   pdf_obj* page = nullptr;
   std::vector<pdf_obj*> marks;
-  std::vector<fz_rect> rects;    // one per quad of every mark
-  std::vector<fz_quad> quads;    // the same quads, for the fill
-  std::vector<float> fills;      // three per quad
-  std::vector<RedactionRegion> regions;  // one per quad
+  std::vector<fz_rect> rects;             // one per quad of every mark
+  std::vector<fz_quad> quads;             // the same quads, for the fill
+  std::vector<float> fills;               // three per quad
+  std::vector<RedactionRegion> regions;   // one per quad
   std::vector<std::size_t> firstQuad;     // per mark
   std::vector<std::string> overlayTexts;  // per mark
 };
@@ -111,7 +111,8 @@ fz_image* filterImage(fz_context* ctx, void* opaque, fz_matrix ctm, const char*,
 }
 
 bool sameObject(fz_context* ctx, pdf_obj* a, pdf_obj* b) {
-  if (pdf_is_indirect(ctx, a) && pdf_is_indirect(ctx, b)) return pdf_to_num(ctx, a) == pdf_to_num(ctx, b);
+  if (pdf_is_indirect(ctx, a) && pdf_is_indirect(ctx, b))
+    return pdf_to_num(ctx, a) == pdf_to_num(ctx, b);
   return pdf_resolve_indirect(ctx, a) == pdf_resolve_indirect(ctx, b);
 }
 
@@ -227,9 +228,9 @@ void appendLooks(fz_context* ctx, fz_buffer* buffer, fz_font* font, const PageWo
   for (std::size_t i = 0; i < work.quads.size(); ++i) {
     const fz_quad& q = work.quads[i];
     const float* fill = &work.fills[3 * i];
-    fz_append_printf(ctx, buffer, "q %g %g %g rg %g %g m %g %g l %g %g l %g %g l h f Q\n",
-                     fill[0], fill[1], fill[2], q.ll.x, q.ll.y, q.lr.x, q.lr.y, q.ur.x, q.ur.y,
-                     q.ul.x, q.ul.y);
+    fz_append_printf(ctx, buffer, "q %g %g %g rg %g %g m %g %g l %g %g l %g %g l h f Q\n", fill[0],
+                     fill[1], fill[2], q.ll.x, q.ll.y, q.lr.x, q.lr.y, q.ur.x, q.ur.y, q.ul.x,
+                     q.ul.y);
   }
   for (std::size_t m = 0; m < work.marks.size(); ++m) {
     if (overlays[m] == nullptr || overlays[m][0] == '\0') continue;
@@ -251,9 +252,8 @@ void appendLooks(fz_context* ctx, fz_buffer* buffer, fz_font* font, const PageWo
 
 // The page content, filtered and culled, with the looks appended, replaces the old content in a
 // new stream; the old one is left unreferenced for the rewrite to drop.
-void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work,
-                const FilterState* state, const std::size_t* overlayQuad,
-                const char* const* overlays) {
+void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, const FilterState* state,
+                const std::size_t* overlayQuad, const char* const* overlays) {
   pdf_obj* const page = work.page;
   pdf_obj* const contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
   pdf_obj* const resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
@@ -344,14 +344,15 @@ ObjHandle Document::createRedaction(int pageNum, std::span<const Quad> quads,
                          static_cast<float>(look.blue)};
   const std::string overlay = look.overlayText;
   runMupdf(ctx, "Cannot create the redaction", [&]() noexcept {
-    pdf_obj* const quadPoints = pdf_dict_put_array(ctx, obj, PDF_NAME(QuadPoints),
-                                                   static_cast<int>(points.size()));
+    pdf_obj* const quadPoints =
+        pdf_dict_put_array(ctx, obj, PDF_NAME(QuadPoints), static_cast<int>(points.size()));
     for (float v : points) pdf_array_push_real(ctx, quadPoints, v);
     pdf_obj* const interior = pdf_dict_put_array(ctx, obj, PDF_NAME(IC), 3);
     for (float v : fill) pdf_array_push_real(ctx, interior, v);
     pdf_dict_put_int(ctx, obj, PDF_NAME(F), 4);
     if (!overlay.empty()) {
-      pdf_dict_puts_drop(ctx, obj, "OverlayText", pdf_new_string(ctx, overlay.data(), overlay.size()));
+      pdf_dict_puts_drop(ctx, obj, "OverlayText",
+                         pdf_new_string(ctx, overlay.data(), overlay.size()));
     }
   });
   addAnnotation(pageNum, -2, annot);
@@ -371,8 +372,8 @@ std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle
     int pageNum = -1;
     int quadCount = 0;
     runMupdf(ctx, "Cannot read the redaction mark", [&]() noexcept {
-      isRedact = pdf_is_dict(ctx, mark) &&
-                 pdf_dict_get(ctx, mark, PDF_NAME(Subtype)) == PDF_NAME(Redact);
+      isRedact =
+          pdf_is_dict(ctx, mark) && pdf_dict_get(ctx, mark, PDF_NAME(Subtype)) == PDF_NAME(Redact);
       if (!isRedact) return;
       pdf_obj* const owner = pdf_dict_get(ctx, mark, PDF_NAME(P));
       if (owner != nullptr) pageNum = pdf_lookup_page_number(ctx, doc, owner);
@@ -407,9 +408,11 @@ std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle
     char overlayBytes[256] = {};
     runMupdf(ctx, "Cannot read the redaction mark", [&]() noexcept {
       pdf_obj* const qp = pdf_dict_get(ctx, mark, PDF_NAME(QuadPoints));
-      for (int q = 0; q < quadCount; ++q) page.quads[first + static_cast<std::size_t>(q)] = pdf_to_quad(ctx, qp, 8 * q);
+      for (int q = 0; q < quadCount; ++q)
+        page.quads[first + static_cast<std::size_t>(q)] = pdf_to_quad(ctx, qp, 8 * q);
       if (quadCount == 0) {
-        page.quads[first] = fz_quad_from_rect(normalised(pdf_dict_get_rect(ctx, mark, PDF_NAME(Rect))));
+        page.quads[first] =
+            fz_quad_from_rect(normalised(pdf_dict_get_rect(ctx, mark, PDF_NAME(Rect))));
       }
       pdf_obj* const interior = pdf_dict_get(ctx, mark, PDF_NAME(IC));
       const bool hasFill = pdf_array_len(ctx, interior) >= 3;
@@ -439,8 +442,7 @@ std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle
     std::vector<std::size_t> overlayQuad;
     std::vector<const char*> overlays;
     for (std::size_t m = 0; m < page.marks.size(); ++m) {
-      const std::size_t end =
-          m + 1 < page.marks.size() ? page.firstQuad[m + 1] : page.quads.size();
+      const std::size_t end = m + 1 < page.marks.size() ? page.firstQuad[m + 1] : page.quads.size();
       std::size_t best = page.firstQuad[m];
       for (std::size_t q = best; q < end; ++q) {
         const fz_rect& r = page.rects[q];

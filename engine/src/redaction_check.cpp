@@ -255,7 +255,8 @@ void inspectContent(fz_context* ctx, pdf_document* doc, int pageNum, Inspection*
   fz_var(dev);
   fz_try(ctx) {
     page = pdf_load_page(ctx, doc, pageNum);
-    auto* device = reinterpret_cast<InspectDevice*>(fz_new_device_of_size(ctx, sizeof(InspectDevice)));
+    auto* device =
+        reinterpret_cast<InspectDevice*>(fz_new_device_of_size(ctx, sizeof(InspectDevice)));
     dev = &device->super;
     device->inspection = in;
     dev->fill_path = &fillPath;
@@ -354,7 +355,9 @@ std::vector<RedactionFinding> Document::inspectRegions(std::span<const Redaction
     runMupdf(ctx, "Cannot count the file's revisions",
              [&]() noexcept { versions = pdf_count_versions(ctx, d.doc()); });
     if (versions > 1) {
-      findings.push_back({0, {}, "revisions",
+      findings.push_back({0,
+                          {},
+                          "revisions",
                           "the file holds " + std::to_string(versions) +
                               " revisions; an earlier one may keep what was removed"});
     }

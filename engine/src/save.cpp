@@ -29,7 +29,6 @@ pdf_write_options writeOptions(Writing how) {
   return options;
 }
 
-
 // The file a path finally names (symbolic links followed), so that a save replaces the file and
 // not the link.
 std::filesystem::path finalTarget(const std::filesystem::path& path) {
@@ -127,8 +126,7 @@ void Document::saveAs(const std::filesystem::path& target) {
   try {
     detail::TempFile temp(finalTarget(target));
     temp.fd().close("creating the temporary file");
-    const auto options =
-        writeOptions(d.applied.empty() ? Writing::Complete : Writing::Collected);
+    const auto options = writeOptions(d.applied.empty() ? Writing::Complete : Writing::Collected);
     detail::runMupdf(ctx, "Cannot save as " + targetName, [&]() noexcept {
       pdf_save_document(ctx, d.doc(), temp.path().c_str(), &options);
     });

@@ -265,9 +265,9 @@ HWND OpenPalette(PaletteSlot& slot, const PaletteFrame& frame, HWND owner) {
   if (!slot.registered)
     slot.registered = RegisterPaletteWindowClass(slot.className, slot.procedure);
   if (!slot.registered) return nullptr;
-  slot.window = CreateWindowEx(frame.exStyle, slot.className, frame.title, frame.style, frame.x,
-                               frame.y, frame.width, frame.height, owner, nullptr,
-                               GetModuleHandle(nullptr), nullptr);
+  slot.window =
+      CreateWindowEx(frame.exStyle, slot.className, frame.title, frame.style, frame.x, frame.y,
+                     frame.width, frame.height, owner, nullptr, GetModuleHandle(nullptr), nullptr);
   return slot.window;
 }
 

@@ -53,8 +53,8 @@ bool RunCommand(HWND window, int id) {
 }
 
 const PaletteDesign kDesign{palette,
-                            {"Quillmark Review Note", WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
-                             540, 200, 380, 230},
+                            {"Quillmark Review Note", WS_CAPTION | WS_SYSMENU,
+                             WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 200, 380, 230},
                             &AddControls,
                             &RefreshReviewNoteStatus,
                             &RunCommand,

@@ -73,8 +73,8 @@ bool RunCommand(HWND /*window*/, int id) {
 }
 
 const PaletteDesign kDesign{palette,
-                            {"Quillmark Sign-off", WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
-                             540, 160, 360, 260},
+                            {"Quillmark Sign-off", WS_CAPTION | WS_SYSMENU,
+                             WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 160, 360, 260},
                             &AddControls,
                             &RefreshSignOffStatus,
                             &RunCommand,

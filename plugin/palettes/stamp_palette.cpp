@@ -54,8 +54,8 @@ bool RunCommand(HWND /*window*/, int id) {
 }
 
 const PaletteDesign kDesign{palette,
-                            {"Quillmark Stamps", WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540,
-                             220, 360, 280},
+                            {"Quillmark Stamps", WS_CAPTION | WS_SYSMENU,
+                             WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 220, 360, 280},
                             &AddControls,
                             &RefreshStampStatus,
                             &RunCommand,

@@ -1,6 +1,7 @@
 // Opening, closing and saving documents.
 #include <algorithm>
 
+#include "redaction_report.h"
 #include "state.h"
 
 namespace viewer {
@@ -50,7 +51,13 @@ void Host::save(AVDoc doc) {
     throw HostError(entry.document.path().string() +
                     " was repaired when it was opened; use Save As to keep it under a new name.");
   }
+  state_->saveDocument(entry);
+}
+
+void Host::State::saveDocument(DocumentEntry& entry) {
+  const auto regions = entry.document.appliedRedactions();
   entry.document.saveIncremental();
+  if (!regions.empty()) verifyRedactions(regions, entry.document.path());
 }
 
 void Host::saveAs(AVDoc doc, const std::filesystem::path& target) {
@@ -60,12 +67,29 @@ void Host::saveAs(AVDoc doc, const std::filesystem::path& target) {
 // The window shows the new file from now on, so that the next Save goes to it and not to the
 // file the document came from.
 void Host::State::saveDocumentAs(DocumentEntry& entry, const std::filesystem::path& target) {
+  const auto regions = entry.document.appliedRedactions();
   entry.document.saveAs(target);
+  if (!regions.empty()) verifyRedactions(regions, target);
   try {
     entry.reload(engine::Document::open(target));
   } catch (const HostError& error) {
     warnings.push_back(target.string() +
                        " was saved but could not be opened again: " + error.what());
+  }
+}
+
+}  // namespace viewer
+
+namespace viewer {
+
+// The written file is read again, as any reader would, and each applied region looked into.
+void Host::State::verifyRedactions(const std::vector<engine::RedactionRegion>& regions,
+                                   const std::filesystem::path& written) {
+  try {
+    auto reread = engine::Document::open(written, engine::OpenFor::Reading);
+    note(redactionVerdict(regions.size(), reread.inspectRegions(regions, true)));
+  } catch (const HostError& error) {
+    note("Redaction could not be verified: " + std::string(error.what()));
   }
 }
 

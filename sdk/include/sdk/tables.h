@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sdk/redaction.h"
 #include "sdk/types.h"
 
 // Procedures the plug-in hands to the host (through ASCallbackCreate) for registrations.
@@ -119,6 +120,12 @@ struct PDModelTable {
   // Copies the word in the host encoding, cut to `size` - 1 bytes and terminated.
   std::int32_t (*PDWordGetString)(PDWord word, char* buffer, std::int32_t size);
   void (*PDWordFinderDestroy)(PDWordFinder finder);
+
+  // Redaction. Creates the Redact annotation and adds it to its page itself.
+  PDAnnot (*PDDocCreateRedaction)(PDDoc doc, const PDRedactParamsRec* params);
+  // Removes what lies under the given marks and replaces each by its fill; marks that are not
+  // Redact annotations are left in place. True when any mark was applied.
+  ASBool (*PDDocApplyRedactions)(PDDoc doc, const PDApplyRedactionParamsRec* params);
 };
 
 struct AcroViewTable {
