@@ -96,7 +96,8 @@ class RedactionTest : public PlugInTest {
   }
   std::vector<json> SavedRedacts(int pageNum) {
     std::vector<json> found;
-    for (const json& annot : Annots(SaveAndDump(), pageNum)) {
+    const json dump = SaveAndDump();
+    for (const json& annot : Annots(dump, pageNum)) {
       if (annot.value("Subtype", "") == "/Redact") found.push_back(annot);
     }
     return found;
@@ -283,8 +284,8 @@ class FallbackTest : public PlugInTest {
 TEST_F(FallbackTest, TheMarkIsWrittenDirectlyAndTaggedTheSame) {
   Start(false);
   EXPECT_TRUE(host_->alerts().empty());
-  const json annots = Annots(SaveAndDump(), 0);
-  const json& mark = annots.back();
+  const json dump = SaveAndDump();
+  const json& mark = Annots(dump, 0).back();
   EXPECT_EQ(mark.at("Subtype"), "/Redact");
   EXPECT_EQ(mark.at("F"), 4);
   EXPECT_EQ(mark.at("WPKind"), "/Redact");
