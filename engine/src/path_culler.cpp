@@ -78,6 +78,15 @@ void opgs(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* extgs
   if (c->next->op_gs_begin) c->next->op_gs_begin(ctx, c->next, name, extgstate);
 }
 
+// MuPDF's filter carries a pending Td over from a text object whose every glyph it removed into
+// the next one, which then lands elsewhere. The identity matrix a text object starts with anyway,
+// set explicitly, makes the filter place the text by its absolute matrix instead.
+void opBT(fz_context* ctx, pdf_processor* proc) {
+  pdf_processor* const next = culler(proc)->next;
+  if (next->op_BT) next->op_BT(ctx, next);
+  if (next->op_Tm) next->op_Tm(ctx, next, 1, 0, 0, 1, 0, 0);
+}
+
 // --- path construction -------------------------------------------------------------------------
 
 fz_path* building(fz_context* ctx, PathCuller* c) {
@@ -313,7 +322,6 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
   QM_FORWARD(op_gs_CA);
   QM_FORWARD(op_gs_SMask);
   QM_FORWARD(op_gs_end);
-  QM_FORWARD(op_BT);
   QM_FORWARD(op_ET);
   QM_FORWARD(op_Tc);
   QM_FORWARD(op_Tw);
@@ -362,6 +370,7 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
   QM_FORWARD(op_gs_UseBlackPtComp);
   QM_FORWARD(op_END);
 
+  c->super.op_BT = &opBT;
   c->super.op_q = &opq;
   c->super.op_Q = &opQ;
   c->super.op_cm = &opcm;

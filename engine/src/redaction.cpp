@@ -134,10 +134,13 @@ pdf_obj* fieldOf(fz_context* ctx, pdf_obj* widget) {
   return parent != nullptr ? parent : widget;
 }
 
+// From the page at hand and from the page its P names. A P that is a copy of a page rather
+// than a reference to one names no page.
 void removeWidget(fz_context* ctx, pdf_obj* widget, pdf_obj* page) {
-  pdf_obj* owner = pdf_dict_get(ctx, widget, PDF_NAME(P));
-  if (owner == nullptr) owner = page;
-  removeFrom(ctx, pdf_dict_get(ctx, owner, PDF_NAME(Annots)), widget);
+  removeFrom(ctx, pdf_dict_get(ctx, page, PDF_NAME(Annots)), widget);
+  pdf_obj* const owner = pdf_dict_get(ctx, widget, PDF_NAME(P));
+  if (pdf_is_indirect(ctx, owner))
+    removeFrom(ctx, pdf_dict_get(ctx, owner, PDF_NAME(Annots)), widget);
 }
 
 // Takes the field out of the form, with its value and every widget it has on any page.

@@ -29,8 +29,12 @@ REGIONS = [(70, 640, 330, 720), (340, 630, 420, 700), (500, 630, 560, 700),
 
 
 def sha256(path):
+    return hashlib.sha256(read(path)).hexdigest()
+
+
+def read(path):
     with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
+        return f.read()
 
 
 def forms_of(secret):
@@ -74,9 +78,10 @@ class RedactionCase(unittest.TestCase):
 
 class SecretsBeforeApplyTest(RedactionCase):
     def test_the_sample_holds_every_secret_where_the_scan_looks(self):
-        raw = open(self.sample, "rb").read()
+        raw = read(self.sample)
         streams = b"".join(data for _, data in every_decoded_stream(self.sample))
-        for secret in SECRETS:
+        # The digit font's figure is stored as its codes only.
+        for secret in [s for s in SECRETS if s != "5550172"] + [GLYPH_CODES]:
             with self.subTest(secret=secret):
                 self.assertTrue(any(form in raw + streams for form in forms_of(secret)))
         self.assertIn(SECRET_PIXEL * 2, streams)
@@ -120,7 +125,7 @@ class ApplyAndSaveAsTest(RedactionCase):
             "note: Redaction verified: 7 regions clean\n"))
 
     def test_no_secret_survives_in_any_form_anywhere_in_the_file(self):
-        raw = open(self.redacted, "rb").read()
+        raw = read(self.redacted)
         streams = list(every_decoded_stream(self.redacted))
         for secret in SECRETS + [GLYPH_CODES]:
             for form in forms_of(secret):
@@ -132,7 +137,7 @@ class ApplyAndSaveAsTest(RedactionCase):
             self.assertNotIn(SECRET_PIXEL * 2, data, "object %d" % number)
 
     def test_one_revision_and_a_sound_file(self):
-        raw = open(self.redacted, "rb").read()
+        raw = read(self.redacted)
         self.assertEqual(raw.count(b"%%EOF"), 1)
         subprocess.run(["qpdf", "--check", self.redacted], check=True, capture_output=True)
         with pikepdf.open(self.redacted) as pdf:
@@ -165,7 +170,7 @@ def read_png(path):
     """RGB rows of a PNG written by pdftoppm (8-bit RGB, no interlace)."""
     import struct
     import zlib
-    data = open(path, "rb").read()
+    data = read(path)
     pos, chunks, width, height = 8, b"", 0, 0
     while pos < len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
