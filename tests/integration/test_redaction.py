@@ -206,6 +206,23 @@ def read_png(path):
     return rows
 
 
+class SeveralPagesTest(RedactionCase):
+    def test_marks_on_two_pages_are_applied_together_and_verified(self):
+        workpaper = os.path.join(self.dir, "workpaper.pdf")
+        subprocess.run([QUILLMARK, "sample", workpaper], check=True, env=self.env)
+        before = sha256(workpaper)
+        result = subprocess.run([QUILLMARK, "run", workpaper,
+                                 os.path.join(SESSIONS, "redaction_pages.qms")],
+                                capture_output=True, text=True, env=self.env, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertTrue(result.stdout.endswith(
+            "save-as: pages.pdf\nnote: Redaction verified: 2 regions clean\n"), result.stdout)
+        self.assertEqual(sha256(workpaper), before)
+        with pikepdf.open(os.path.join(self.dir, "pages.pdf")) as pdf:
+            for page in pdf.pages[:2]:
+                self.assertNotIn("/Redact", [str(a.Subtype) for a in page.get("/Annots", [])])
+
+
 class RefusalsTest(RedactionCase):
     def test_no_marks_no_answer_and_a_cancelled_save_as(self):
         out = self.run_session("redaction_declined.qms")

@@ -368,6 +368,46 @@ TEST_F(ApplyTest, AMarkTheHostLeavesMakesTheApplyFail) {
   EXPECT_EQ(Pending(), 1);
 }
 
+// The marks of two pages reach the host in one call, in page order.
+struct ApplyCalls {
+  static inline PDModelTable table{};
+  static inline int calls = 0;
+  static inline std::vector<int> pages;
+  static ASBool Apply(PDDoc doc, const PDApplyRedactionParamsRec* params) {
+    ++calls;
+    for (std::int32_t i = 0; i < params->markCount; ++i) {
+      ASFixedRect rect{};
+      PDModel().PDAnnotGetRect(params->marks[i], &rect);
+      pages.push_back(rect.top > Int16ToFixed(600) ? 0 : 1);
+    }
+    return viewer::Host::pdModelTable().PDDocApplyRedactions(doc, params);
+  }
+};
+
+TEST_F(PlugInTest, MarksOfSeveralPagesGoToTheHostInOneCallInPageOrder) {
+  ApplyCalls::table = viewer::Host::pdModelTable();
+  ApplyCalls::table.PDDocApplyRedactions = &ApplyCalls::Apply;
+  ApplyCalls::calls = 0;
+  ApplyCalls::pages.clear();
+  host_->offerTable(kPDModelHFTName, kOfferedVersion, &ApplyCalls::table);
+  OpenAndLoad(MarkupSamplePath());
+  toolState = ToolState::Redact;
+  // Page 2 first (low on the page), then page 1 (high on it): collected in page order.
+  host_->showPage(View(), 1);
+  host_->answerNextDrag({300, 500});
+  ASSERT_TRUE(host_->click(View(), 60, 400));
+  host_->showPage(View(), 0);
+  host_->answerNextDrag({300, 100});
+  ASSERT_TRUE(host_->click(View(), 60, 80));
+  host_->answerNextConfirm(true);
+  host_->answerNextSaveAs(dir_ / "redacted.pdf");
+  ApplyRedactions();
+  EXPECT_EQ(ApplyCalls::calls, 1);
+  EXPECT_EQ(ApplyCalls::pages, (std::vector<int>{0, 1}));
+  EXPECT_EQ(host_->alerts(), std::vector<std::string>{kApplied});
+  toolState = ToolState::None;
+}
+
 class RedactPaletteTest : public RedactionTest {
  protected:
   void SetUp() override {
