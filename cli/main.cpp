@@ -62,7 +62,10 @@ int main(int argc, char** argv) {
   run->add_option("IN", runDocument, "the PDF to open; written only by the script's save")
       ->required();
   run->add_option("SCRIPT", runScriptFile, "the session script")->required();
-  run->add_option("-o", runOutput, "save the document to this file at the end, as Save As does");
+  run->add_option("-o", runOutput, "save the document to this file at the end, as Save As does")
+      ->check([](const std::string& name) {
+        return name.empty() ? std::string("-o needs a file name, not an empty one") : std::string();
+      });
   run->add_option("--plugins", runPlugIns,
                   "the plug-ins folder (default: plugins/ beside quillmark)");
 
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
     cli::RunRequest request{
         runDocument, runScriptFile, std::nullopt,
         runPlugIns.empty() ? cli::defaultPlugInsFolder() : std::filesystem::path(runPlugIns)};
-    if (!runOutput.empty()) request.output = runOutput;
+    if (run->count("-o") > 0) request.output = runOutput;
     return cli::runScript(request, std::cout, std::cerr);
   }
   if (*open) {

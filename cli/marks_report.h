@@ -4,18 +4,20 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace cli {
 
+// Every text is valid UTF-8.
 struct MarkRecord {
   int page = 0;  // from 1
   std::string subtype;
   std::string kind;
-  std::string code;              // UTF-8
-  std::string text;              // UTF-8
-  std::array<double, 4> rect{};  // x0 y0 x1 y1 in user space
+  std::string code;                           // UTF-8
+  std::string text;                           // UTF-8
+  std::optional<std::array<double, 4>> rect;  // x0 y0 x1 y1 in user space; none without /Rect
   std::string name;
 };
 

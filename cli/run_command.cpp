@@ -10,6 +10,7 @@
 #include "script/script.h"
 #include "sdk/host_error.h"
 #include "viewer/host.h"
+#include "viewer/text.h"
 
 namespace cli {
 namespace {
@@ -42,7 +43,7 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
   const std::string name = request.script.string();
   const auto source = readFile(request.script);
   if (!source) {
-    err << "quillmark: cannot read the script " << name << '\n';
+    err << "quillmark: cannot read the script " << viewer::printable(name) << '\n';
     return 2;
   }
   // A run with its two files swapped, or any file that is not a script, is one mistake, not a
@@ -62,7 +63,7 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
     return 2;
   }
   if (request.output && sameFile(*request.output, request.document)) {
-    err << "quillmark: -o " << request.output->string()
+    err << "quillmark: -o " << viewer::printable(request.output->string())
         << " names the document itself; the document is written only by the script's save\n";
     return 2;
   }
@@ -76,20 +77,22 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
   try {
     doc = host.openDocument(request.document);
   } catch (const HostError& error) {
-    err << "quillmark: " << error.what() << '\n';
+    err << "quillmark: " << viewer::printable(error.what()) << '\n';
     return 2;
   }
-  for (const auto& warning : host.warnings()) err << "quillmark: warning: " << warning << '\n';
+  for (const auto& warning : host.warnings()) {
+    err << "quillmark: warning: " << viewer::printable(warning) << '\n';
+  }
 
   if (!script::run(parsed, name, host, out, err)) return 1;
   if (request.output) {
     try {
       host.saveAs(doc, *request.output);
     } catch (const HostError& error) {
-      err << "quillmark: " << error.what() << '\n';
+      err << "quillmark: " << viewer::printable(error.what()) << '\n';
       return 1;
     }
-    out << "saved: " << request.output->string() << '\n';
+    out << "saved: " << viewer::printable(request.output->string()) << '\n';
   }
   return 0;
 }

@@ -21,11 +21,20 @@ ContextPtr newContext() {
   return ctx;
 }
 
+std::string inOurWords(std::string_view mupdfMessage) {
+  if (mupdfMessage.find("stack overflow") != std::string_view::npos ||
+      mupdfMessage.find("nest") != std::string_view::npos) {
+    return "its objects are nested too deeply";
+  }
+  if (mupdfMessage.find("memory") != std::string_view::npos ||
+      mupdfMessage.find("malloc") != std::string_view::npos) {
+    return "there is not enough memory";
+  }
+  return "the PDF data there is damaged";
+}
+
 void throwFailure(std::string_view what, std::string_view mupdfMessage) {
-  std::string message(what);
-  message += ": ";
-  for (char c : mupdfMessage) message += (c == '\n' || c == '\r') ? ' ' : c;
-  throw HostError(std::move(message));
+  throw HostError(std::string(what) + ": " + inOurWords(mupdfMessage) + ".");
 }
 
 }  // namespace engine::detail

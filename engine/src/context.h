@@ -22,10 +22,13 @@ using mupdf_support::tryMupdf;
 // A context for one document (used on one thread). MuPDF's own warnings are not printed.
 ContextPtr newContext();
 
-// Throws HostError "<what>: <MuPDF's message>" on one line.
+// What went wrong, for the user, from MuPDF's message (which is for MuPDF's developers).
+std::string inOurWords(std::string_view mupdfMessage);
+
+// Throws HostError "<what>: <reason in our words>." on one line.
 [[noreturn]] void throwFailure(std::string_view what, std::string_view mupdfMessage);
 
-// Runs `body` as tryMupdf does and throws HostError "<what>: <MuPDF's message>" when it failed.
+// Runs `body` as tryMupdf does and throws HostError "<what>: <reason>." when it failed.
 template <class Body>
 void runMupdf(fz_context* ctx, std::string_view what, Body&& body) {
   if (auto error = tryMupdf(ctx, body)) throwFailure(what, *error);

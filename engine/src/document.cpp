@@ -64,13 +64,14 @@ void checkFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-Document::Impl::Impl(std::filesystem::path from, detail::ContextPtr fresh)
+Document::Impl::Impl(std::filesystem::path from, detail::ContextPtr fresh, OpenFor how)
     : path(std::move(from)),
+      purpose(how),
       context(std::move(fresh)),
       pdf(nullptr, {context.get()}),
       objects(context.get()) {}
 
-void Document::Impl::load(const std::filesystem::path& from) {
+void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd held) {
   checkFile(from);
   const auto identity = detail::identify(from);
   if (!identity) refuse(from, "the file does not exist");
@@ -79,7 +80,7 @@ void Document::Impl::load(const std::filesystem::path& from) {
   pdf_document* opened = nullptr;
   if (auto error =
           tryMupdf(ctx, [&]() noexcept { opened = pdf_open_document(ctx, from.c_str()); })) {
-    refuse(from, "the file is damaged and cannot be repaired (" + *error + ")");
+    refuse(from, "the file is damaged and cannot be repaired");
   }
   auto loaded = detail::own<detail::DocumentPtr>(ctx, opened);
 
@@ -94,7 +95,7 @@ void Document::Impl::load(const std::filesystem::path& from) {
         mayAnnotate = pdf_has_permission(ctx, opened, FZ_PERMISSION_ANNOTATE);
         count = pdf_count_pages(ctx, opened);
       })) {
-    refuse(from, "the file is damaged and cannot be repaired (" + *error + ")");
+    refuse(from, "the file is damaged and cannot be repaired");
   }
   if (needsPassword) refuse(from, "the file is encrypted and needs a password to open");
   if (purpose == OpenFor::Marking && !mayAnnotate) {
@@ -103,6 +104,24 @@ void Document::Impl::load(const std::filesystem::path& from) {
            "marked");
   }
 
+  const auto holds = [&](const detail::UniqueFd& fd) {
+    return fd && detail::identify(fd.get()).sameFile(*identity);
+  };
+  bool elsewhere = false;
+  if (purpose == OpenFor::Reading) {
+    held = detail::UniqueFd();
+  } else if (!holds(held)) {
+    // The lock this document holds already when it reads its own file again.
+    held = holds(lock) ? std::move(lock)
+                       : detail::UniqueFd(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (held && !detail::tryLock(held.get())) {
+      elsewhere = true;
+      held = detail::UniqueFd();
+    }
+  }
+
+  lock = std::move(held);
+  openElsewhere = elsewhere;
   reloadPending = false;
   words.clear();
   pages.clear();
@@ -110,6 +129,7 @@ void Document::Impl::load(const std::filesystem::path& from) {
   pdf = std::move(loaded);
   path = from;
   pageCount = std::max(count, 0);
+  pageCountInvalid = count < 0;
   file = *identity;
 }
 
@@ -147,8 +167,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 Document Document::open(const std::filesystem::path& path, OpenFor purpose) {
-  auto impl = std::make_unique<Impl>(path, detail::newContext());
-  impl->purpose = purpose;
+  auto impl = std::make_unique<Impl>(path, detail::newContext(), purpose);
   impl->load(path);
   return Document(std::move(impl));
 }
@@ -165,6 +184,10 @@ bool Document::wasRepaired() const {
   Impl& d = self();
   return pdf_was_repaired(d.ctx(), d.doc()) != 0;
 }
+
+bool Document::openElsewhere() const { return self().openElsewhere; }
+
+bool Document::pageCountInvalid() const { return self().pageCountInvalid; }
 
 int Document::pageCount() const { return self().pageCount; }
 

@@ -48,13 +48,19 @@ class ObjectArena {
 }  // namespace detail
 
 struct Document::Impl {
-  Impl(std::filesystem::path from, detail::ContextPtr fresh);
+  Impl(std::filesystem::path from, detail::ContextPtr fresh, OpenFor purpose);
 
   std::filesystem::path path;
+  OpenFor purpose;
+  // The file held open with the lock that tells other sessions it is being edited; closed when
+  // another session holds that lock (`openElsewhere`) or the document is only read.
+  detail::UniqueFd lock;
+  bool openElsewhere = false;
   detail::ContextPtr context;
   detail::DocumentPtr pdf;
   detail::ObjectArena objects;
   int pageCount = 0;
+  bool pageCountInvalid = false;  // the page tree claims a negative number of pages
   detail::FileIdentity file;
   std::unordered_map<int, std::vector<Word>> words;
   std::unordered_map<int, PageImage> images;
@@ -63,7 +69,6 @@ struct Document::Impl {
   std::unordered_map<int, pdf_obj*> pages;
   // The file was saved incrementally and is read again at the next use.
   bool reloadPending = false;
-  OpenFor purpose = OpenFor::Marking;
   // Redactions applied since the file was last written; kept across the reload after a save
   // until that save has been a complete rewrite.
   std::vector<RedactionRegion> applied;
@@ -73,9 +78,12 @@ struct Document::Impl {
   std::string name() const { return path.string(); }
 
   // Reads the document from `from`, which becomes its path, replacing what was read before;
-  // handles given out before are released. Throws HostError naming the file when it cannot be
-  // used, and then keeps what it had.
-  void load(const std::filesystem::path& from);
+  // handles given out before are released. `held` is the file already open and locked, when the
+  // caller has it (a save just put it in place). Throws HostError naming the file when it cannot
+  // be used, and then keeps what it had.
+  void load(const std::filesystem::path& from, detail::UniqueFd held = {});
+  // The lock of the file that a save just put in place of the document's own.
+  void adoptLock(detail::UniqueFd held) { lock = std::move(held); }
   // The page's dictionary; HostError naming the page when it cannot be loaded.
   pdf_obj* page(int pageNum);
   // The page's dictionary, or null when it cannot be loaded.

@@ -1,9 +1,14 @@
 // Saving: an incremental update appended to the document's own file, or a complete new file.
 // Either is written to a temporary file beside the target, flushed and renamed into place, so
-// an interrupted save leaves the target as it was.
+// an interrupted save leaves the target as it was. Right before the rename the target is checked
+// once more, so that what another program wrote meanwhile is never replaced unseen.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "document_impl.h"
@@ -37,15 +42,162 @@ std::filesystem::path finalTarget(const std::filesystem::path& path) {
   return error ? path : resolved;
 }
 
+// Why a system call failed, in words for the user.
+std::string reasonOf(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full";
+    case EFBIG:
+      return "the file would be larger than this system allows";
+    case EIO:
+      return "the disk reported a read or write error";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EROFS:
+      return "the disk is read-only";
+    case ENOENT:
+    case ENOTDIR:
+      return "the folder does not exist";
+    case ENAMETOOLONG:
+      return "the name is too long";
+    default: {
+      std::string text = std::strerror(error);
+      if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+      return text;
+    }
+  }
+}
+
+// "<step>: <reason>", the step being what std::system_error was given.
+std::string reasonOf(const std::system_error& failure) {
+  std::string step = failure.what();
+  const std::string suffix = ": " + failure.code().message();
+  if (step.ends_with(suffix)) step.resize(step.size() - suffix.size());
+  return step + ": " + reasonOf(failure.code().value());
+}
+
+// MuPDF's writer failed: the system's error when it was a system call, else what is known of it.
+std::string reasonOfWriteFailure(int error, const std::string& mupdfMessage) {
+  return error != 0 ? reasonOf(error) : detail::inOurWords(mupdfMessage);
+}
+
+// MuPDF's output onto a file descriptor, from its current offset on, so that the file written
+// stays the one this process created and locked. A failed write keeps its errno.
+struct FdOutput {
+  int fd;
+  int error;
+  char readBack[32];  // a name the file can be read back under (MuPDF checks an update's base)
+};
+
+void fdWrite(fz_context* ctx, void* state, const void* data, size_t size) {
+  auto* out = static_cast<FdOutput*>(state);
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t put = ::write(out->fd, bytes, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      out->error = errno;
+      fz_throw(ctx, FZ_ERROR_GENERIC, "write failed");
+    }
+    bytes += put;
+    size -= static_cast<size_t>(put);
+  }
+}
+
+int64_t fdTell(fz_context* ctx, void* state) {
+  auto* out = static_cast<FdOutput*>(state);
+  const off_t at = ::lseek(out->fd, 0, SEEK_CUR);
+  if (at < 0) {
+    out->error = errno;
+    fz_throw(ctx, FZ_ERROR_GENERIC, "tell failed");
+  }
+  return at;
+}
+
+void fdSeek(fz_context* ctx, void* state, int64_t offset, int whence) {
+  auto* out = static_cast<FdOutput*>(state);
+  if (::lseek(out->fd, offset, whence) < 0) {
+    out->error = errno;
+    fz_throw(ctx, FZ_ERROR_GENERIC, "seek failed");
+  }
+}
+
+void fdTruncate(fz_context* ctx, void* state) {
+  auto* out = static_cast<FdOutput*>(state);
+  const off_t at = ::lseek(out->fd, 0, SEEK_CUR);
+  if (at < 0 || ::ftruncate(out->fd, at) != 0) {
+    out->error = errno;
+    fz_throw(ctx, FZ_ERROR_GENERIC, "truncate failed");
+  }
+}
+
+fz_stream* fdAsStream(fz_context* ctx, void* state) {
+  return fz_open_file(ctx, static_cast<FdOutput*>(state)->readBack);
+}
+
+void writeDocument(fz_context* ctx, pdf_document* pdf, FdOutput* state,
+                   const pdf_write_options* options) {
+  fz_output* out = fz_new_output(ctx, 1 << 16, state, fdWrite, nullptr, nullptr);
+  out->tell = fdTell;
+  out->seek = fdSeek;
+  out->as_stream = fdAsStream;
+  out->truncate = fdTruncate;
+  fz_try(ctx) {
+    pdf_write_document(ctx, pdf, out, options);
+    fz_close_output(ctx, out);
+  }
+  fz_always(ctx) { fz_drop_output(ctx, out); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// Writes the document (complete, or the update of what changed) to the end of `fd`; HostError
+// "<what>: <reason>." when that failed.
+void write(fz_context* ctx, pdf_document* pdf, int fd, Writing how, const std::string& what) {
+  const auto options = writeOptions(how);
+  FdOutput state{fd, 0, {}};
+  std::snprintf(state.readBack, sizeof state.readBack, "/proc/self/fd/%d", fd);
+  if (::lseek(fd, 0, SEEK_END) < 0) {
+    throw std::system_error(errno, std::generic_category(), "writing the temporary file");
+  }
+  const auto error =
+      detail::tryMupdf(ctx, [&]() noexcept { writeDocument(ctx, pdf, &state, &options); });
+  if (error) throw HostError(what + ": " + reasonOfWriteFailure(state.error, *error) + ".");
+}
+
+// A target that exists must be a regular file the user may write: a device, a FIFO or a dangling
+// link is never replaced by a PDF, and a read-only file is not made writable by a save.
+void checkWritableTarget(const std::filesystem::path& target, const std::string& what) {
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) throw HostError(what + ": it is a folder.");
+  if (S_ISLNK(info.st_mode) && ::stat(target.c_str(), &info) != 0) {
+    throw HostError(what + ": it is a link to nothing, not a regular file.");
+  }
+  if (S_ISDIR(info.st_mode)) throw HostError(what + ": it is a folder.");
+  if (!S_ISREG(info.st_mode)) throw HostError(what + ": it is not a regular file.");
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw HostError(what + ": the file is read-only.");
+  }
+}
+
 }  // namespace
 
 void Document::saveIncremental() {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
+  const std::string what = "Cannot save " + d.name();
   if (pdf_was_repaired(ctx, d.doc()) || !pdf_can_be_saved_incrementally(ctx, d.doc())) {
     throw HostError(d.name() +
                     " had to be repaired when it was opened, so changes cannot be appended to it; "
                     "use Save As to save it as a new file.");
+  }
+  if (d.openElsewhere) {
+    throw HostError(what +
+                    ": another session has it open; use Save As to keep your changes "
+                    "in a new file.");
   }
   const auto target = finalTarget(d.path);
   const auto onDisk = detail::identify(target);
@@ -54,51 +206,34 @@ void Document::saveIncremental() {
                     " was changed or removed by another program since it was opened; use Save "
                     "As to keep your changes in a new file.");
   }
+  checkWritableTarget(target, what);
+  // Nothing to append: the file stays exactly as it is.
+  if (!pdf_has_unsaved_changes(ctx, d.doc())) return;
 
-  if (!d.applied.empty()) {
-    // Applied redactions: the file is rewritten whole, so no earlier revision survives.
-    try {
-      detail::TempFile temp(target);
-      if (::fchmod(temp.fd().get(), onDisk->mode & 07777) != 0) {
-        throw std::system_error(errno, std::generic_category(), "copying the file's permissions");
-      }
-      temp.fd().close("writing the temporary file");
-      const auto options = writeOptions(Writing::Collected);
-      detail::runMupdf(ctx, "Cannot save " + d.name(), [&]() noexcept {
-        pdf_save_document(ctx, d.doc(), temp.path().c_str(), &options);
-      });
-      temp.commit();
-    } catch (const std::system_error& error) {
-      throw HostError("Cannot save " + d.name() + ": " + error.what() + ".");
-    }
-    d.applied.clear();
-    d.reloadPending = true;
-    return;
-  }
-
+  const bool rewrite = !d.applied.empty();
   // MuPDF points the document at the update's cross-reference section while writing it; when
   // the update never reaches the file, the next one must link to the file's own section again.
   pdf_document* const pdf = d.doc();
   const int64_t lastSection = pdf->startxref;
   try {
+    detail::removeStaleTemporaries(target);
     detail::TempFile temp(target);
     {
       const auto original = detail::openForReading(target, "reading the document's file");
-      detail::copyContents(original.get(), temp.fd().get());
+      // After applied redactions nothing is appended: the file is written again whole.
+      if (!rewrite) detail::copyContents(original.get(), temp.fd());
+      detail::keepAttributes(original.get(), *onDisk, temp.fd());
     }
-    if (::fchmod(temp.fd().get(), onDisk->mode & 07777) != 0) {
-      throw std::system_error(errno, std::generic_category(), "copying the file's permissions");
-    }
-    temp.fd().close("writing the temporary file");
-    // MuPDF checks that the file holds the bytes it opened and appends the update after them.
-    const auto options = writeOptions(Writing::Update);
-    detail::runMupdf(ctx, "Cannot save " + d.name(), [&]() noexcept {
-      pdf_save_document(ctx, pdf, temp.path().c_str(), &options);
-    });
-    temp.commit();
+    write(ctx, pdf, temp.fd(), rewrite ? Writing::Collected : Writing::Update, what);
+    d.adoptLock(temp.commit(*onDisk));
+  } catch (const detail::TargetChanged&) {
+    pdf->startxref = lastSection;
+    throw HostError(d.name() +
+                    " was changed by another program while it was being saved, so your changes "
+                    "were not written to it; use Save As to keep them in a new file.");
   } catch (const std::system_error& error) {
     pdf->startxref = lastSection;
-    throw HostError("Cannot save " + d.name() + ": " + error.what() + ".");
+    throw HostError(what + ": " + reasonOf(error) + ".");
   } catch (...) {
     pdf->startxref = lastSection;
     throw;
@@ -106,35 +241,50 @@ void Document::saveIncremental() {
   // MuPDF's view of the file ends before the update just appended; read it again before the
   // document is used next, so the following save appends after this one.
   d.reloadPending = true;
+  if (rewrite) d.applied.clear();
 }
 
 void Document::saveAs(const std::filesystem::path& target) {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
   const std::string targetName = target.string();
-  std::error_code error;
-  if (std::filesystem::is_directory(target, error)) {
-    throw HostError("Cannot save as " + targetName + ": it is a folder.");
-  }
-  const auto existing = detail::identify(target);
+  const std::string what = "Cannot save as " + targetName;
   const auto own = detail::identify(d.path);
+  checkWritableTarget(target, what);
+  const auto existing = detail::identify(target);
   if (existing && own && existing->sameFile(*own)) {
-    throw HostError("Cannot save as " + targetName + ": it is the document's own file (" +
-                    d.name() + "); choose another name.");
+    throw HostError(what + ": it is the document's own file (" + d.name() +
+                    "); choose another name.");
   }
 
+  const auto finalName = finalTarget(target);
+  detail::UniqueFd held;
   try {
-    detail::TempFile temp(finalTarget(target));
-    temp.fd().close("creating the temporary file");
-    const auto options = writeOptions(d.applied.empty() ? Writing::Complete : Writing::Collected);
-    detail::runMupdf(ctx, "Cannot save as " + targetName, [&]() noexcept {
-      pdf_save_document(ctx, d.doc(), temp.path().c_str(), &options);
-    });
-    temp.commit();
+    std::optional<detail::UniqueFd> replaced;
+    if (existing) {
+      replaced = detail::openForReading(finalName, "reading the file it replaces");
+      if (!detail::tryLock(replaced->get())) {
+        throw HostError(what + ": another session has that file open.");
+      }
+    }
+    detail::removeStaleTemporaries(finalName);
+    detail::TempFile temp(finalName);
+    write(ctx, d.doc(), temp.fd(), d.applied.empty() ? Writing::Complete : Writing::Collected,
+          what);
+    if (existing) {
+      detail::keepAttributes(replaced->get(), *existing, temp.fd());
+    } else if (::fchmod(temp.fd(), detail::newFileMode(own ? own->mode : 0666)) != 0) {
+      throw std::system_error(errno, std::generic_category(), "setting the file's permissions");
+    }
+    held = temp.commit(existing);
+  } catch (const detail::TargetChanged&) {
+    throw HostError(what +
+                    ": another program wrote to that file during the save, so it was not "
+                    "replaced.");
   } catch (const std::system_error& failure) {
-    throw HostError("Cannot save as " + targetName + ": " + failure.what() + ".");
+    throw HostError(what + ": " + reasonOf(failure) + ".");
   }
-  d.load(target);
+  d.load(target, std::move(held));
   d.applied.clear();
 }
 

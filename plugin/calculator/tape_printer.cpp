@@ -44,9 +44,9 @@ const char* NoteFor(Outcome outcome) {
 }
 
 ASFixedRect BoxRect(const ASFixedRect& pageBox, int height) {
-  const ASFixed left = pageBox.left + Int16ToFixed(kLeftInset);
-  const ASFixed top = pageBox.top - Int16ToFixed(kTopInset);
-  return {left, top, left + Int16ToFixed(kBoxWidth), top - Int16ToFixed(height)};
+  const ASFixed left = FixedAddUnits(pageBox.left, kLeftInset);
+  const ASFixed top = FixedAddUnits(pageBox.top, -kTopInset);
+  return {left, top, FixedAddUnits(left, kBoxWidth), FixedAddUnits(top, -height)};
 }
 
 CosObj NewPaperColour(CosDoc doc) {

@@ -1,6 +1,8 @@
 #include "host/startup_log.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,8 +48,23 @@ void AppendStartupLog() {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
   }
-  std::FILE* log = std::fopen(path.c_str(), "a");
-  if (log == nullptr) return;
-  std::fputs("Quillmark initialized.\n", log);
-  std::fclose(log);
+  // Non-blocking, so that a FIFO or a device named by mistake cannot hold up the start; only a
+  // regular file, as it turns out to be once open, is written to.
+  const int log =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (log < 0) return;
+  struct stat info {};
+  if (fstat(log, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr,
+                 "Quillmark: warning: the start-up log %s is not a regular file; nothing was "
+                 "written to it.\n",
+                 path.c_str());
+    close(log);
+    return;
+  }
+  static constexpr char kLine[] = "Quillmark initialized.\n";
+  const ssize_t written = write(log, kLine, sizeof kLine - 1);
+  static_cast<void>(
+      written);  // a log that cannot take the line is skipped, as one that cannot be opened
+  close(log);
 }

@@ -43,7 +43,7 @@ const char* NoteFor(Outcome outcome) {
 }
 
 ASFixedRect LineRect(ASFixed left, ASFixed bottom, int width, int height) {
-  return {left, bottom + Int16ToFixed(height), left + Int16ToFixed(width), bottom};
+  return {left, FixedAddUnits(bottom, height), FixedAddUnits(left, width), bottom};
 }
 
 // One line of the block; a line the host reports as not valid is left out.
@@ -95,8 +95,8 @@ void AddLegendBlock(PDPage page) {
   };
   const LegendLayout layout =
       LayOut(points(box.left, box.right), points(box.bottom, box.top), count);
-  const ASFixed x = box.left + Int16ToFixed(layout.left);
-  const ASFixed y = box.bottom + Int16ToFixed(layout.headingBottom);
+  const ASFixed x = FixedAddUnits(box.left, layout.left);
+  const ASFixed y = FixedAddUnits(box.bottom, layout.headingBottom);
 
   AddLine(page, LineRect(x, y, layout.headingWidth, kHeadingHeight), "TICKMARK LEGEND", nullptr, 8,
           layout.headingWidth, kHeadingHeight);
@@ -106,8 +106,8 @@ void AddLegendBlock(PDPage page) {
     std::snprintf(line, sizeof line, "%-4s  %s", entry.code, entry.meaning);
     const int column = i / layout.perColumn;
     const int row = i % layout.perColumn;
-    const ASFixed left = x + Int16ToFixed(column * layout.columnWidth);
-    const ASFixed bottom = y - Int16ToFixed(kEntryHeight * (row + 1));
+    const ASFixed left = FixedAddUnits(x, column * layout.columnWidth);
+    const ASFixed bottom = FixedAddUnits(y, -kEntryHeight * (row + 1));
     AddLine(page, LineRect(left, bottom, layout.columnWidth, kEntryHeight), line, entry.code, 7,
             layout.columnWidth, kEntryHeight);
   }

@@ -124,8 +124,8 @@ void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoi
   const int width = TickWidth(tick);
 
   // The click lies 2 units above the box's bottom-left corner.
-  const ASFixedRect box{point.h, point.v + Int16ToFixed(kTickHeight - 2),
-                        point.h + Int16ToFixed(width), point.v - Int16ToFixed(2)};
+  const ASFixedRect box{point.h, FixedAddUnits(point.v, kTickHeight - 2),
+                        FixedAddUnits(point.h, width), FixedAddUnits(point.v, -2)};
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, TickContents(tick), tick.meaning, "Tickmark", tick.code, colour, 8);

@@ -95,7 +95,13 @@ pdf_obj* PdfBuilder::addPage(const PageLayout& layout) {
     if (layout.cropBox) {
       pdf_dict_put_drop(ctx, page, PDF_NAME(CropBox), pdfBox(ctx, doc(), *layout.cropBox));
     }
-    pdf_insert_page(ctx, doc(), -1, page);
+    if (layout.userUnit) pdf_dict_put_real(ctx, page, PDF_NAME(UserUnit), *layout.userUnit);
+    // Appended to the one flat list of kids, as MuPDF's own insertion does, but without its walk
+    // down the tree for every page: long ledgers are written in linear time.
+    pdf_obj* tree = pdf_dict_getp(ctx, pdf_trailer(ctx, doc()), "Root/Pages");
+    pdf_array_push(ctx, pdf_dict_get(ctx, tree, PDF_NAME(Kids)), page);
+    pdf_dict_put(ctx, page, PDF_NAME(Parent), tree);
+    pdf_dict_put_int(ctx, tree, PDF_NAME(Count), pdf_dict_get_int(ctx, tree, PDF_NAME(Count)) + 1);
     pageObject = pdf_resolve_indirect(ctx, page);
   });
   return pageObject;

@@ -8,19 +8,40 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string quote(std::string_view text) {
-  // Appended, not "\"" + std::string(text): GCC 12 warns falsely (-Wrestrict) on that form.
-  std::string quoted = "\"";
-  quoted += text;
-  quoted += '"';
-  return quoted;
-}
-
 std::string describe(const Token& token) {
   return token.quoted ? "the string " + quote(token.text) : quote(token.text);
 }
 
 }  // namespace
+
+std::string quote(std::string_view text) {
+  constexpr std::size_t kShownCharacters = 40;
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown = "\"";
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const bool continuation = (byte & 0xC0) == 0x80;
+    if (!continuation && characters++ == kShownCharacters) {
+      shown += "...";
+      break;
+    }
+    if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte == '\r') {
+      shown += "\\r";
+    } else if (byte == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown + "\"";
+}
 
 std::vector<Token> tokenize(std::string_view line) {
   std::vector<Token> tokens;

@@ -26,6 +26,10 @@ std::vector<Token> tokenize(std::string_view line);
 
 bool isValidUtf8(std::string_view text);
 
+// A script's text as an error message shows it: in double quotes, on one line (control
+// characters written as escapes) and cut after its first 40 characters.
+std::string quote(std::string_view text);
+
 // A decimal or 0x-hexadecimal whole number from `least` to `most`; `what` names it in the error.
 int wholeNumber(const Token& token, std::string_view what, int least, int most);
 

@@ -46,8 +46,8 @@ int virtualKey(Operands& operands) {
     if (word == key.name) return key.virtualKey;
   }
   if (word.empty() || word[0] < '0' || word[0] > '9') {
-    throw LineError("unknown key \"" + word +
-                    "\" (a virtual-key number or one of Enter, Esc, Backspace, Delete)");
+    throw LineError("unknown key " + detail::quote(word) +
+                    " (a virtual-key number or one of Enter, Esc, Backspace, Delete)");
   }
   return detail::wholeNumber({word, false}, "a virtual-key number", 1, 254);
 }
@@ -57,7 +57,7 @@ viewer::PageCursor cursorNamed(const std::string& name) {
   if (name == "no") return viewer::PageCursor::No;
   if (name == "host") return viewer::PageCursor::Host;
   if (name == "arrow") return viewer::PageCursor::Arrow;
-  throw LineError("unknown cursor \"" + name + "\" (cross, no, host or arrow)");
+  throw LineError("unknown cursor " + detail::quote(name) + " (cross, no, host or arrow)");
 }
 
 Action parseExpect(Operands& operands) {
@@ -82,12 +82,14 @@ Action parseExpect(Operands& operands) {
   if (what == "enabled" || what == "disabled") {
     return ExpectMenuItem{operands.nonEmptyQuoted("a menu item's title"), what == "enabled"};
   }
-  throw LineError("unknown check \"expect " + what + "\"");
+  throw LineError("unknown check " + detail::quote("expect " + what));
 }
 
 Action parseCommand(const std::string& verb, Operands& operands) {
   if (verb == "page") return ShowPage{operands.integer("a page number", 1, kMaxCount)};
-  if (verb == "zoom") return SetZoom{operands.integer("a zoom percentage", 1, kMaxCount)};
+  if (verb == "zoom")
+    return SetZoom{
+        operands.integer("a zoom percentage", viewer::Host::kMinZoom, viewer::Host::kMaxZoom)};
   if (verb == "click" || verb == "right-click") {
     const int x = coordinate(operands, "X");
     return Click{verb == "right-click", x, coordinate(operands, "Y")};
@@ -125,7 +127,7 @@ Action parseCommand(const std::string& verb, Operands& operands) {
   if (verb == "answer") {
     const std::string answer = operands.bareWord("yes or no");
     if (answer != "yes" && answer != "no") {
-      throw LineError("expected yes or no, found \"" + answer + "\"");
+      throw LineError("expected yes or no, found " + detail::quote(answer));
     }
     return AnswerConfirm{answer == "yes"};
   }
@@ -137,7 +139,7 @@ Action parseCommand(const std::string& verb, Operands& operands) {
   if (verb == "print-windows") return PrintWindows{};
   if (verb == "print-controls") return PrintControls{operands.nonEmptyQuoted("a window title")};
   if (verb == "expect") return parseExpect(operands);
-  throw LineError("unknown command \"" + verb + "\"");
+  throw LineError("unknown command " + detail::quote(verb));
 }
 
 Action parseLine(std::string_view line) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "sdk/host_error.h"
+#include "viewer/text.h"
 #include "viewer/windows.h"
 
 namespace script {
@@ -145,7 +146,7 @@ class Session {
   void operator()(const Save&) {
     const AVDoc doc = document();
     host_.save(doc);
-    out_ << "saved: " << host_.documentPath(doc).string() << '\n';
+    out_ << "saved: " << viewer::printable(host_.documentPath(doc).string()) << '\n';
   }
 
   void operator()(const PrintWindows&) {
@@ -370,7 +371,8 @@ bool run(const Script& script, std::string_view name, viewer::Host& host, std::o
     } catch (const std::exception& error) {
       session.writeTranscript();
       out.flush();
-      err << name << ':' << command.line << ": " << error.what() << '\n';
+      err << viewer::printable(name) << ':' << command.line << ": "
+          << viewer::printable(error.what()) << '\n';
       return false;
     }
   }

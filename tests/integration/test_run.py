@@ -64,9 +64,13 @@ class ExitCodesTest(RunCase):
     def test_usage_errors_exit_with_2(self):
         script = self.script("page 1\n")
         for args in (["run"], ["run", self.sample], ["run", self.sample, script, "-o"],
+                     ["run", self.sample, script, "-o", ""],
                      ["run", self.sample, script, "--frobnicate"]):
             with self.subTest(args=args):
-                self.assertEqual(self.quillmark(*args).returncode, 2)
+                result = self.quillmark(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, "")
+        self.assertSampleUntouched()
 
     def test_documents_and_scripts_that_cannot_be_read_exit_with_2_naming_the_file(self):
         garbage = self.path("garbage.pdf")
@@ -106,6 +110,15 @@ class ExitCodesTest(RunCase):
         result = self.run_script('page 9\n')
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, self.path("session.qms") + ":1: The document has no page 9.\n")
+
+    def test_a_page_point_out_of_the_views_reach_is_not_clicked_elsewhere(self):
+        out = self.path("out.pdf")
+        result = self.run_script("zoom 6400\nclick-at 546 676\n", "-o", out)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, self.path("session.qms") +
+                         ":2: The point lies outside the page view at this zoom; zoom out to "
+                         "reach it.\n")
+        self.assertFalse(os.path.exists(out))
 
 
 class SavingTest(RunCase):

@@ -1,8 +1,10 @@
 #include "viewer/annotations.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/document.h"
+#include "viewer/text.h"
 #include "winsys/text.h"
 
 namespace viewer {
@@ -39,9 +41,23 @@ std::string utf16beToUtf8(std::string_view bytes) {
         i += 2;
       }
     }
+    // A surrogate without its partner is no character.
+    if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;
     appendUtf8(out, unit);
   }
   return out;
+}
+
+// The mark's rectangle when it has one: an array of four numbers.
+std::optional<std::array<double, 4>> rectOf(engine::Document& doc, engine::ObjHandle annot) {
+  const engine::ObjHandle rect = doc.dictGet(annot, "Rect");
+  if (doc.type(rect) != engine::ObjType::Array || doc.arrayLength(rect) != 4) return std::nullopt;
+  for (int i = 0; i < 4; ++i) {
+    const auto type = doc.type(doc.arrayGet(rect, i));
+    if (type != engine::ObjType::Integer && type != engine::ObjType::Real) return std::nullopt;
+  }
+  const engine::Rect box = doc.annotationRect(annot);
+  return std::array<double, 4>{box.x0, box.y0, box.x1, box.y1};
 }
 
 }  // namespace
@@ -57,13 +73,19 @@ StoredAnnotations readAnnotations(const std::filesystem::path& pdf, std::string_
                                   std::span<const std::string_view> entries) {
   engine::Document doc = engine::Document::open(pdf, engine::OpenFor::Reading);
   StoredAnnotations found;
+  const std::string name = validUtf8(pdf.string());
+  if (doc.pageCountInvalid()) {
+    found.warnings.push_back(name +
+                             ": the page tree claims a negative number of pages; the file "
+                             "is damaged and shows no pages");
+  }
   const auto text = [&doc](engine::ObjHandle dict, std::string_view key) {
     const engine::ObjHandle value = doc.dictGet(dict, key);
     switch (doc.type(value)) {
       case engine::ObjType::String:
         return pdfStringToUtf8(doc.stringValue(value));
       case engine::ObjType::Name:
-        return doc.nameValue(value);
+        return validUtf8(doc.nameValue(value));
       default:
         return std::string();
     }
@@ -73,7 +95,7 @@ StoredAnnotations readAnnotations(const std::filesystem::path& pdf, std::string_
     // A page tree may claim far more pages than it holds: the first page that cannot be read
     // ends the listing rather than a walk over billions of missing pages.
     if (doc.pageObject(page) == nullptr) {
-      found.warnings.push_back(pdf.string() + ": page " + std::to_string(page + 1) + " of " +
+      found.warnings.push_back(name + ": page " + std::to_string(page + 1) + " of " +
                                std::to_string(pages) + " cannot be read; the listing stops there");
       break;
     }
@@ -81,8 +103,7 @@ StoredAnnotations readAnnotations(const std::filesystem::path& pdf, std::string_
     for (int i = 0; i < count; ++i) {
       const engine::ObjHandle annot = doc.annotationAt(page, i);
       if (doc.type(annot) != engine::ObjType::Dict || !doc.dictKnown(annot, markedBy)) continue;
-      const engine::Rect rect = doc.annotationRect(annot);
-      StoredAnnotation record{page + 1, {rect.x0, rect.y0, rect.x1, rect.y1}, {}};
+      StoredAnnotation record{page + 1, rectOf(doc, annot), {}};
       record.entries.reserve(entries.size());
       for (const std::string_view key : entries) record.entries.push_back(text(annot, key));
       found.annotations.push_back(std::move(record));

@@ -13,6 +13,16 @@ AVDoc Host::openDocument(const std::filesystem::path& path) {
                                ": the file was damaged and has been repaired; keep the repaired "
                                "copy with Save As.");
   }
+  if (entry->document.pageCountInvalid()) {
+    state_->warnings.push_back(path.string() +
+                               ": the page tree claims a negative number of pages; the file is "
+                               "damaged and shows no pages.");
+  }
+  if (entry->document.openElsewhere()) {
+    state_->warnings.push_back(path.string() +
+                               ": another session has this file open; you can mark it and keep "
+                               "your changes with Save As, but not save it.");
+  }
   DocumentEntry& opened = *state_->documents.emplace_back(std::move(entry));
   state_->active = &opened;
   return &opened.av;
@@ -65,17 +75,12 @@ void Host::saveAs(AVDoc doc, const std::filesystem::path& target) {
 }
 
 // The window shows the new file from now on, so that the next Save goes to it and not to the
-// file the document came from.
+// file the document came from. The engine reads the new file itself, once.
 void Host::State::saveDocumentAs(DocumentEntry& entry, const std::filesystem::path& target) {
   const auto regions = entry.document.appliedRedactions();
   entry.document.saveAs(target);
+  entry.forgetHandles();
   if (!regions.empty()) verifyRedactions(regions, target);
-  try {
-    entry.reload(engine::Document::open(target));
-  } catch (const HostError& error) {
-    warnings.push_back(target.string() +
-                       " was saved but could not be opened again: " + error.what());
-  }
 }
 
 }  // namespace viewer

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/geometry.h"
+#include "sdk/host_error.h"
 #include "sdk/types.h"
 
 namespace viewer {
@@ -12,6 +13,27 @@ inline double toReal(ASFixed value) { return FixedToReal(value); }
 inline ASFixed toFixed(double value) { return RealToFixed(value); }
 
 inline ASFixedPoint toFixed(engine::Point point) { return {toFixed(point.x), toFixed(point.y)}; }
+
+// Page coordinates as the plug-in must get them: a point or box that 16.16 cannot hold (a page
+// far off the origin, a huge page) is refused with HostError, never moved to the range's end.
+inline ASFixed exactFixed(double value) {
+  const double scaled = value * 65536.0;
+  if (!(scaled >= std::numeric_limits<ASFixed>::min() &&
+        scaled <= std::numeric_limits<ASFixed>::max())) {
+    throw HostError(
+        "The point lies beyond the page coordinates marks can use (32767 points "
+        "from the page's origin).");
+  }
+  return static_cast<ASFixed>(std::lround(scaled));
+}
+
+inline ASFixedPoint exactFixed(engine::Point point) {
+  return {exactFixed(point.x), exactFixed(point.y)};
+}
+
+inline ASFixedRect exactFixed(const engine::Rect& rect) {
+  return {exactFixed(rect.x0), exactFixed(rect.y1), exactFixed(rect.x1), exactFixed(rect.y0)};
+}
 
 // User-space rectangles keep the larger y as the top.
 inline ASFixedRect toFixed(const engine::Rect& rect) {

@@ -75,6 +75,9 @@ void appUnregisterForPageViewAdjustCursor(ASCallback proc) {
 
 bool Host::click(AVPageView view, AVDevCoord x, AVDevCoord y) {
   state_->view(view);
+  // A point that page coordinates cannot hold is no click on the page: refused before any
+  // handler could place a mark at a wrapped position.
+  deviceToPage(view, x, y);
   if (!isOnPage(view, x, y)) return false;
   return offer<AVPageViewClickProc>(*state_, &State::clickHandlers, view, x, y, kNoModifiers,
                                     kSingleClick);

@@ -45,8 +45,7 @@ std::string describeCurrentException() {
   }
 }
 
-void DocumentEntry::reload(engine::Document reopened) {
-  document = std::move(reopened);
+void DocumentEntry::forgetHandles() {
   objects.clear();
   annotations.clear();
   finders.clear();

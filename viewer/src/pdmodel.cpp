@@ -52,7 +52,7 @@ CosObj pageGetCosObj(PDPage page) {
 void pageGetCropBox(PDPage page, ASFixedRect* box) {
   auto [entry, pageNum] = held(page);
   if (box == nullptr) throw HostError("No place for the page's box.");
-  *box = toFixed(entry.document.pageGeometry(pageNum).box);
+  *box = exactFixed(entry.document.pageGeometry(pageNum).box);
 }
 
 void pageNotifyContentsDidChange(PDPage page) {

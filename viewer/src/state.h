@@ -135,8 +135,9 @@ struct DocumentEntry {
   DocumentEntry(const DocumentEntry&) = delete;
   DocumentEntry& operator=(const DocumentEntry&) = delete;
 
-  // Replaces the engine document (after Save As): every object handle handed out so far dies.
-  void reload(engine::Document reopened);
+  // After the engine document was read again (Save As): every object handle handed out so far
+  // dies.
+  void forgetHandles();
 
   engine::Document document;
   PDDocRec pd;

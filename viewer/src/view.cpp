@@ -11,9 +11,6 @@
 namespace viewer {
 namespace {
 
-constexpr int kMinZoom = 1;
-constexpr int kMaxZoom = 6400;
-
 const engine::PageGeometry& geometry(AVPageViewRec& view) {
   if (!view.geometry) view.geometry = view.document->document.pageGeometry(view.page);
   return *view.geometry;
@@ -24,14 +21,18 @@ double scale(const AVPageViewRec& view) { return view.zoom / 100.0; }
 ASFixedPoint toPage(AVPageViewRec& view, AVDevCoord x, AVDevCoord y) {
   const double s = scale(view);
   const engine::Point shown{x / s, y / s};
-  return toFixed(geometry(view).toDisplay.inverse().apply(shown));
+  return exactFixed(geometry(view).toDisplay.inverse().apply(shown));
 }
 
+// A device coordinate; HostError when the point lies outside what 16-bit device space reaches.
 AVDevCoord toDevice(double value) {
   constexpr double lowest = std::numeric_limits<AVDevCoord>::min();
   constexpr double highest = std::numeric_limits<AVDevCoord>::max();
-  if (std::isnan(value)) return 0;
-  return static_cast<AVDevCoord>(std::lround(std::clamp(value, lowest, highest)));
+  const double rounded = std::round(value);
+  if (!(rounded >= lowest && rounded <= highest)) {
+    throw HostError("The point lies outside the page view at this zoom; zoom out to reach it.");
+  }
+  return static_cast<AVDevCoord>(rounded);
 }
 
 AVDoc appGetActiveDoc() {

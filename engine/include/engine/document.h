@@ -57,7 +57,9 @@ struct RedactionFinding {
 };
 
 // A file locked by an owner password only opens without asking; marking it also needs its
-// permission to add annotations. Reading needs no permission.
+// permission to add annotations. A document opened for marking locks its file for as long as it
+// is open, so that another session that opens it can only read it and save it under another name.
+// Reading needs no permission and takes or heeds no lock.
 enum class OpenFor { Marking, Reading };
 
 class Document {
@@ -75,9 +77,13 @@ class Document {
   const std::filesystem::path& path() const;
   // MuPDF had to rebuild the cross-reference table to open the file.
   bool wasRepaired() const;
+  // Another session has the file open for editing: this one may read it and Save As, not Save.
+  bool openElsewhere() const;
 
-  // What the page tree claims; never size anything from it.
+  // What the page tree claims; never size anything from it. 0 when the claim is negative.
   int pageCount() const;
+  // The page tree claims a negative number of pages: the file is damaged.
+  bool pageCountInvalid() const;
   // The page's own dictionary, or null when the page cannot be loaded.
   ObjHandle pageObject(int pageNum);
   PageGeometry pageGeometry(int pageNum);
@@ -161,15 +167,20 @@ class Document {
   void pageContentsChanged(int pageNum);
 
   // Appends an incremental update to the document's own file. The old bytes stay as they were;
-  // an interrupted save leaves the file as it was. Refused for a document that was repaired
-  // and when another program changed the file since it was read. After a save the document is
-  // read again from its file: handles given out before are released. After applied redactions
-  // nothing is appended: the file is rewritten complete and garbage-collected in the same safe
-  // way, so no earlier revision or unreferenced object keeps what was removed.
+  // an interrupted save leaves the file as it was, and the file keeps its owner, group, mode and
+  // extended attributes. Refused for a document that was repaired or is open elsewhere, and when
+  // another program changed the file since it was read or while it was being saved. After a
+  // save the document is read again from its file: handles given out before are released.
+  // After applied redactions nothing is appended: the file is rewritten complete and
+  // garbage-collected in the same safe way, so no earlier revision or unreferenced object keeps
+  // what was removed.
   void saveIncremental();
   // Writes a complete file to `target` through a flushed temporary file renamed into place.
-  // Refuses the document's own file, however it is spelled. The document then belongs to
-  // `target` and is read again from it. After applied redactions the file is garbage-collected.
+  // Refuses the document's own file, however it is spelled, anything but a regular file, a
+  // read-only file and a file another session has open. A file replaced keeps its owner, group,
+  // mode and extended attributes; a new one gets the mode the umask gives, never wider than the
+  // document's own file. The document then belongs to `target` and is read again from it.
+  // After applied redactions the file is garbage-collected.
   void saveAs(const std::filesystem::path& target);
 
  private:

@@ -29,6 +29,7 @@ struct PageLayout {
   Box mediaBox = kLetter;
   std::optional<Box> cropBox = std::nullopt;
   int rotate = 0;
+  std::optional<double> userUnit = std::nullopt;  // written as a real number when given
 };
 
 // A content-stream fragment showing `text` with its baseline starting at (x, y).

@@ -30,6 +30,14 @@ inline ASFixed RealToFixed(double value) {
   return static_cast<ASFixed>(std::lround(std::clamp(value * 65536.0, lowest, highest)));
 }
 
+// `value` moved by `units` whole units, held at the ends of the range instead of wrapping.
+inline constexpr ASFixed FixedAddUnits(ASFixed value, int units) {
+  const std::int64_t sum = std::int64_t{value} + std::int64_t{units} * fixedOne;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < INT32_MIN) return INT32_MIN;
+  return static_cast<ASFixed>(sum);
+}
+
 struct ASFixedPoint {
   ASFixed h;
   ASFixed v;

@@ -142,7 +142,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {100, 200, 400, 600},
                   300,
                   400,
-                  {{{100, 600}, {0, 0}}, {{400, 200}, {300, 400}}}}),
+                  {{{100, 600}, {0, 0}}, {{400, 200}, {300, 400}}}},
+        // A user unit of 0 or less would shrink the page to a point: it counts as 1.
+        ShownPage{"userUnitZero",
+                  {"", samples::kLetter, std::nullopt, 90, 0.0},
+                  {0, 0, 612, 792},
+                  792,
+                  612,
+                  {{{0, 0}, {0, 0}}, {{0, 792}, {792, 0}}, {{612, 792}, {792, 612}}}},
+        ShownPage{"userUnitNegative",
+                  {"", samples::kLetter, std::nullopt, 0, -2.0},
+                  {0, 0, 612, 792},
+                  612,
+                  792,
+                  {{{0, 792}, {0, 0}}, {{612, 0}, {612, 792}}}},
+        ShownPage{"userUnitTwo",
+                  {"", samples::kLetter, std::nullopt, 0, 2.0},
+                  {0, 0, 612, 792},
+                  1224,
+                  1584,
+                  {{{0, 792}, {0, 0}}, {{612, 0}, {1224, 1584}}}}),
     [](const auto& instance) { return instance.param.name; });
 #pragma GCC diagnostic pop
 

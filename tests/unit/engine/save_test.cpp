@@ -1,80 +1,16 @@
 // Saving: appended updates keep the old bytes; Save As writes a complete new file and never the
 // document's own; a failed save leaves every file as it was.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 
-#include "samples/samples.h"
-#include "sdk/host_error.h"
-#include "support.h"
+#include "save_fixture.h"
 
 namespace enginetest {
 namespace {
 
 using engine::Document;
 using engine::ObjHandle;
-
-// Files written by this process cannot grow beyond `bytes` while it lives: a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousSignal_ = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    ::signal(SIGXFSZ, previousSignal_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousSignal_)(int) = nullptr;
-};
-
-int countOf(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-class SaveTest : public ScratchTest {
- protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    path_ = file("workpaper.pdf");
-    samples::writeSampleWorkpaper(path_);
-    doc_.emplace(Document::open(path_));
-  }
-  Document& doc() { return *doc_; }
-
-  ObjHandle mark(int page, const std::string& name) {
-    const ObjHandle annot = doc().createAnnotation(page, "FreeText", {72, 72, 100, 86});
-    doc().dictPut(annot, "NM", doc().newString({name.data(), name.size()}));
-    doc().addAnnotation(page, -2, annot);
-    doc().pageContentsChanged(page);
-    return annot;
-  }
-  std::vector<std::string> marksInFile(const std::filesystem::path& path, int page) {
-    const QpdfObjects saved(path);
-    std::vector<std::string> names;
-    const auto& p = saved.page(page);
-    if (!p.contains("/Annots")) return names;
-    for (const auto& annot : saved.resolve(p.at("/Annots"))) {
-      const auto& dict = saved.resolve(annot);
-      names.push_back(dict.contains("/NM") ? dict.at("/NM").get<std::string>() : "");
-    }
-    return names;
-  }
-
-  std::filesystem::path path_;
-  std::optional<Document> doc_;
-};
 
 TEST_F(SaveTest, IncrementalSaveAppendsAfterTheOldBytesEachTime) {
   const std::string original = readBytes(path_);
@@ -136,7 +72,7 @@ TEST_P(OtherWritersTest, IncrementalSavesStayReadable) {
                 shellQuoted(rewritten))
                 .exitCode,
             0);
-  doc_.emplace(Document::open(rewritten));
+  reopen(rewritten);
   ASSERT_FALSE(doc().wasRepaired());
   const std::string original = readBytes(rewritten);
   mark(0, "First");
@@ -157,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, OtherWritersTest,
 
 TEST_F(SaveTest, SaveKeepsTheFilePermissions) {
   std::filesystem::permissions(path_, std::filesystem::perms(0640));
-  doc_.emplace(Document::open(path_));
+  reopen(path_);
   mark(0, "First");
   doc().saveIncremental();
   EXPECT_EQ(std::filesystem::status(path_).permissions(), std::filesystem::perms(0640));
@@ -166,7 +102,7 @@ TEST_F(SaveTest, SaveKeepsTheFilePermissions) {
 TEST_F(SaveTest, SaveThroughASymbolicLinkUpdatesTheFileAndKeepsTheLink) {
   const auto link = file("link.pdf");
   std::filesystem::create_symlink(path_, link);
-  doc_.emplace(Document::open(link));
+  reopen(link);
   mark(0, "First");
   doc().saveIncremental();
   EXPECT_TRUE(std::filesystem::is_symlink(link));

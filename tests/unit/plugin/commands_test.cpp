@@ -1,7 +1,10 @@
 // What init puts into the host — the "Quillmark" menu, the toolbar buttons, the start-up log —
 // and what unload leaves behind, seen through the host as a user meets them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <fstream>
@@ -502,6 +505,34 @@ INSTANTIATE_TEST_SUITE_P(
         LogPlaceCase{"RelativeStateHomeIsIgnored", nullptr, "relative",
                      "home/.local/state/quillmark/Quillmark_Log.txt"}),
     [](const auto& row) { return std::string(row.param.description); });
+
+// A FIFO (with or without a reader) or a device is not a log: the start neither blocks nor writes
+// into it, and says why on standard error.
+TEST_F(StartupLogTest, ALogThatIsNotARegularFileIsSkippedWithAWarning) {
+  const auto fifo = dir_ / "log.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool withReader : {false, true}) {
+    SCOPED_TRACE(withReader ? "with a reader" : "without a reader");
+    const int reader = withReader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    setenv("QUILLMARK_LOG", fifo.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    Start(1);
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    if (withReader) {
+      char byte = 0;
+      EXPECT_LE(read(reader, &byte, 1), 0);
+      close(reader);
+      EXPECT_NE(warning.find(fifo.string() + " is not a regular file"), std::string::npos)
+          << warning;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  }
+  setenv("QUILLMARK_LOG", "/dev/null", 1);
+  ::testing::internal::CaptureStderr();
+  Start(1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("/dev/null is not a regular file"),
+            std::string::npos);
+}
 
 TEST_F(StartupLogTest, ALogThatCannotBeWrittenIsSkippedQuietly) {
   setenv("QUILLMARK_LOG", dir_.c_str(), 1);  // a folder, not a file

@@ -127,4 +127,34 @@ TEST_F(TickmarkHostTest, AnythingElseEscapingStillReleasesThePageAndPopsTheFrame
   EXPECT_EQ(toolState, ToolState::Tickmark);
 }
 
+// A host whose page view maps every point to the far corner of what 16.16 page space holds: the
+// tick's box stops at that edge instead of wrapping to the far side of the page (a rectangle
+// 65,514 points wide).
+struct FarCorner {
+  static inline AcroViewTable table{};
+  static void ToPage(AVPageView, AVDevCoord, AVDevCoord, ASFixedPoint* point) {
+    *point = {Int16ToFixed(32767), -Int16ToFixed(32767)};
+  }
+};
+
+TEST_F(TickmarkHostTest, ATickAtTheEdgeOfPageCoordinatesStopsThere) {
+  constexpr int kTickHeight = 14;
+  FarCorner::table = viewer::Host::acroViewTable();
+  FarCorner::table.AVPageViewDevicePointToPage = &FarCorner::ToPage;
+  host_->offerTable(kAcroViewHFTName, kOfferedVersion, &FarCorner::table);
+  OpenSampleAndLoad();
+  toolState = ToolState::Tickmark;
+
+  EXPECT_TRUE(host_->click(View(), 60, 40));
+  const auto dump = SaveAndDump();
+  const auto& annots = Annots(dump, kSample.ledger);
+  ASSERT_EQ(annots.size(), 1u);
+  const std::vector<double> rect = annots[0].at("Rect");
+  EXPECT_DOUBLE_EQ(rect[0], 32767);
+  EXPECT_NEAR(rect[2], 32768, 0.001);
+  EXPECT_NEAR(rect[1], -32768, 0.001);
+  EXPECT_DOUBLE_EQ(rect[3], -32767 + kTickHeight - 2);
+  EXPECT_TRUE(host_->alerts().empty());
+}
+
 }  // namespace

@@ -142,6 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"expect no-alert \"x\"", "unexpected string \"x\" after the \"expect\" command"},
         BadLine{"expect text 1205 in \"Q\"",
                 "expected the control's text in double quotes, found \"in\""},
+        BadLine{"zoom 0", "a zoom percentage must be from 1 to 6400, found 0"},
+        BadLine{"zoom 6401", "a zoom percentage must be from 1 to 6400, found 6401"},
+        // What a message echoes stays on one line, escaped and cut.
+        BadLine{"fr\x1B[2Job", "unknown command \"fr\\x1B[2Job\""},
+        BadLine{"answer y\res\x7F", "expected yes or no, found \"y\\res\\x7F\""},
+        BadLine{"menu \"a\\nb\"c", "a blank must follow the string \"a\\nb\""},
+        BadLine{std::string("go\0on", 5), "unknown command \"go\\x00on\""},
+        BadLine{"x" + std::string(100, 'y'),
+                "unknown command \"x" + std::string(39, 'y') + "...\""},
+        BadLine{"answer " + std::string(30, 'a') + "éééééééééééé",
+                "expected yes or no, found \"" + std::string(30, 'a') + "éééééééééé...\""},
         BadLine{"menu \"Caf\xE9\"", "the line is not valid UTF-8"},
         BadLine{"menu \"\xED\xA0\x80\"", "the line is not valid UTF-8"}));
 

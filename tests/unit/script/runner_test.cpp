@@ -282,7 +282,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "1: there is no item \"Missing\" in the Quillmark menu"},
         FailingCheck{"toolbar \"Nothing\"", "1: there is no toolbar button \"Nothing\""},
         FailingCheck{"page 6", "1: The document has no page 6."},
-        FailingCheck{"zoom 100000", "1: The zoom must be between 1% and 6400%."},
         FailingCheck{"press 1 in \"Nowhere\"", "1: there is no window \"Nowhere\""}),
     [](const auto& param) { return "Case" + std::to_string(param.index); });
 

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +24,26 @@ std::string readBytes(const std::filesystem::path& path) {
 void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Another session's hold on a file: the advisory lock a session keeps on each file it edits.
+class OtherSession {
+ public:
+  explicit OtherSession(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    holds_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  OtherSession(const OtherSession&) = delete;
+  OtherSession& operator=(const OtherSession&) = delete;
+  ~OtherSession() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // False when a session holds the file already.
+  bool holds() const { return holds_; }
+
+ private:
+  int fd_;
+  bool holds_ = false;
+};
 
 bool qpdfAccepts(const std::filesystem::path& path) {
   const std::string command = "qpdf --check '" + path.string() + "' >/dev/null 2>&1";
@@ -119,6 +142,35 @@ TEST_F(DocumentsTest, AfterSaveAsTheDocumentIsTheNewFile) {
   EXPECT_EQ(readBytes(original_), before);
   EXPECT_EQ(readBytes(copy).substr(0, saved.size()), saved);
   EXPECT_GT(readBytes(copy).size(), saved.size());
+}
+
+// Save As reads the new file once, and holds it for this session from then on.
+TEST_F(DocumentsTest, SaveAsReadsTheNewFileOnceAndHoldsIt) {
+  AVDoc doc = host_.openDocument(original_);
+  mark(doc);
+  const auto copy = dir_ / "copy.pdf";
+  host_.saveAs(doc, copy);
+  EXPECT_TRUE(host_.warnings().empty());
+  mark(doc);
+  EXPECT_NO_THROW(host_.save(doc));
+  EXPECT_FALSE(OtherSession(copy).holds());
+  EXPECT_TRUE(OtherSession(original_).holds());
+}
+
+TEST_F(DocumentsTest, AFileOpenInAnotherSessionIsMarkedButOnlySavedAs) {
+  const OtherSession other(original_);
+  ASSERT_TRUE(other.holds());
+  AVDoc doc = host_.openDocument(original_);
+  ASSERT_EQ(host_.warnings().size(), 1u);
+  EXPECT_EQ(host_.warnings()[0], original_.string() +
+                                     ": another session has this file open; you can mark it and "
+                                     "keep your changes with Save As, but not save it.");
+  mark(doc);
+  const std::string before = readBytes(original_);
+  EXPECT_THROW(host_.save(doc), HostError);
+  EXPECT_EQ(readBytes(original_), before);
+  host_.saveAs(doc, dir_ / "mine.pdf");
+  EXPECT_TRUE(qpdfAccepts(dir_ / "mine.pdf"));
 }
 
 TEST_F(DocumentsTest, SaveAsFromThePlugInTakesTheFrontEndsAnswerAndNeverHidesAFailure) {

@@ -120,13 +120,6 @@ TEST_F(PageViewTest, PagesAndZoomsOutOfRangeAreRefusedAndChangeNothing) {
   EXPECT_EQ(host_.zoom(view_), 200);
 }
 
-TEST_F(PageViewTest, PointsFarOffThePageStickAtTheEdgeOfDeviceSpace) {
-  host_.setZoom(view_, 6400);
-  const AVDevPoint far = host_.pageToDevice(view_, {Int16ToFixed(600), Int16ToFixed(0)});
-  EXPECT_EQ(far.x, 32767);
-  EXPECT_EQ(far.y, 32767);
-}
-
 TEST_F(PageViewTest, DrawNowOnlyCountsRedraws) {
   EXPECT_EQ(host_.redrawCount(view_), 0);
   for (int i = 0; i < 1000; ++i) Host::acroViewTable().AVPageViewDrawNow(view_);
@@ -171,6 +164,33 @@ TEST_F(PageViewTest, ForeignViewsAndDocumentsRaise) {
   host_.closeDocument(doc_);
   EXPECT_THROW(av.AVPageViewGetPageNum(view_), HostError);  // closed with its document
   EXPECT_EQ(av.AVAppGetActiveDoc(), nullptr);
+}
+
+// Points that 16.16 page coordinates or 16-bit device coordinates cannot hold are refused, never
+// moved to the end of the range: a page far off the origin, a page wider than 32,767 points, a
+// page point out of the device's reach at a high zoom.
+TEST(PageViewLimits, PointsBeyondTheCoordinatesAreRefused) {
+  testing::PageLayout far;
+  far.mediaBox = {40000, 40000, 40612, 40792};
+  testing::PageLayout wide;
+  wide.mediaBox = {0, 0, 70000, 792};
+  const auto path = testing::scratchDir() / "limits.pdf";
+  testing::writePdf(path, {far, wide});
+  Host host;
+  const AVDoc doc = host.openDocument(path);
+  const AVPageView view = host.pageView(doc);
+  const auto& av = Host::acroViewTable();
+  ASFixedPoint point{};
+  EXPECT_THROW(av.AVPageViewDevicePointToPage(view, 10, 10, &point), HostError);
+  EXPECT_THROW(host.click(view, 10, 10), HostError);
+
+  host.showPage(view, 1);
+  EXPECT_EQ(host.deviceToPage(view, 32767, 10).h, Int16ToFixed(32767));  // still fits
+  EXPECT_NO_THROW(host.click(view, 32767, 10));
+  host.setZoom(view, 6400);
+  const ASFixedPoint reachable{Int16ToFixed(500), Int16ToFixed(791)};
+  EXPECT_EQ(host.pageToDevice(view, reachable).x, 32000);
+  EXPECT_THROW(host.pageToDevice(view, {Int16ToFixed(546), Int16ToFixed(676)}), HostError);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,16 +13,18 @@
 namespace viewer {
 
 struct StoredAnnotation {
-  int page = 0;                  // from 1
-  std::array<double, 4> rect{};  // x0 y0 x1 y1 in user space
-  // The entries asked for, in the order asked: strings as UTF-8, names as their text, anything
-  // else (or a missing entry) empty.
+  int page = 0;  // from 1
+  // x0 y0 x1 y1 in user space; none when the annotation has no rectangle of four numbers.
+  std::optional<std::array<double, 4>> rect;
+  // The entries asked for, in the order asked: strings as UTF-8, names as their text (both valid
+  // UTF-8), anything else (or a missing entry) empty.
   std::vector<std::string> entries;
 };
 
 struct StoredAnnotations {
   std::vector<StoredAnnotation> annotations;
-  // Problems met while reading (a page that cannot be read), one line each.
+  // Problems met while reading (a page that cannot be read, a damaged page tree), one line each,
+  // valid UTF-8.
   std::vector<std::string> warnings;
 };
 

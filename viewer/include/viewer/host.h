@@ -82,9 +82,14 @@ class Host {
   std::filesystem::path documentPath(AVDoc doc) const;
   AVPageView pageView(AVDoc doc) const;
   void showPage(AVPageView view, int pageNum);  // 0-based
-  void setZoom(AVPageView view, int percent);   // 100: one device pixel per point
-  int currentPage(AVPageView view) const;       // 0-based
+  static constexpr int kMinZoom = 1;
+  static constexpr int kMaxZoom = 6400;
+  // 100: one device pixel per point. HostError outside kMinZoom..kMaxZoom.
+  void setZoom(AVPageView view, int percent);
+  int currentPage(AVPageView view) const;  // 0-based
   int zoom(AVPageView view) const;
+  // HostError for a point that page coordinates (16.16) or device coordinates (16 bits) cannot
+  // hold: it is never moved to the end of the range.
   ASFixedPoint deviceToPage(AVPageView view, AVDevCoord x, AVDevCoord y) const;
   AVDevPoint pageToDevice(AVPageView view, ASFixedPoint point) const;
   // Whether the device point lies on the shown page (its edges included) rather than in the grey
@@ -106,7 +111,8 @@ class Host {
 
   // --- a user's gestures on a page view ----------------------------------------------------
   // Offers the click to the registered handlers; true when one took it. A click off the shown
-  // page is no click on the page: no handler sees it.
+  // page is no click on the page: no handler sees it. HostError, before any handler sees it, for
+  // a point that page coordinates cannot hold.
   bool click(AVPageView view, AVDevCoord x, AVDevCoord y);
   bool rightClick(AVPageView view, AVDevCoord x, AVDevCoord y);
   // The cursor shown with the pointer at (x, y).
