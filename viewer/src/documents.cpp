@@ -83,10 +83,6 @@ void Host::State::saveDocumentAs(DocumentEntry& entry, const std::filesystem::pa
   if (!regions.empty()) verifyRedactions(regions, target);
 }
 
-}  // namespace viewer
-
-namespace viewer {
-
 // The written file is read again, as any reader would, and each applied region looked into.
 void Host::State::verifyRedactions(const std::vector<engine::RedactionRegion>& regions,
                                    const std::filesystem::path& written) {
