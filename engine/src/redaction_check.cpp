@@ -37,11 +37,13 @@ const char* kindName(int kind) {
 
 constexpr int kMaxHits = 256;
 constexpr int kTextRoom = 48;
+// A finding's description: a found text in quotes, or a short phrase.
+constexpr int kDetailRoom = kTextRoom + 16;
 
 struct Hit {
   int region;
   int kind;
-  char detail[kTextRoom];
+  char detail[kDetailRoom];
 };
 
 struct Look {
@@ -101,7 +103,7 @@ void checkPath(fz_context*, Inspection& in, fz_rect box, bool fill) {
   if (fill && isFill(in, box)) return;
   for (int i = 0; i < in.count; ++i) {
     if (!overlaps(box, in.looks[i].rect)) continue;
-    char detail[kTextRoom];
+    char detail[kDetailRoom];
     std::snprintf(detail, sizeof detail, "%s path at %.0f,%.0f", fill ? "filled" : "stroked",
                   static_cast<double>(box.x0), static_cast<double>(box.y0));
     note(in, i, kPath, detail);
@@ -153,7 +155,7 @@ void checkText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix c
       if (overlay[s] != ' ') compact[d++] = overlay[s];
     }
     if (std::strcmp(compact, in.found[i]) == 0) continue;
-    char detail[kTextRoom];
+    char detail[kDetailRoom];
     std::snprintf(detail, sizeof detail, "\"%s\"", in.found[i]);
     note(in, i, kText, detail);
   }
@@ -226,7 +228,7 @@ void fillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, 
         }
       }
       if (wrong > 0) {
-        char detail[kTextRoom];
+        char detail[kDetailRoom];
         std::snprintf(detail, sizeof detail, "%d pixels of a %dx%d image", wrong, rgb->w, rgb->h);
         note(in, i, kImagePixels, detail);
       }
@@ -290,7 +292,7 @@ void inspectAnnotations(fz_context* ctx, pdf_obj* page, bool applied, Inspection
     const fz_rect rect = pdf_dict_get_rect(ctx, annot, PDF_NAME(Rect));
     for (int i = 0; i < in->count; ++i) {
       if (!overlaps(rect, in->looks[i].rect)) continue;
-      char detail[kTextRoom];
+      char detail[kDetailRoom];
       if (subtype == PDF_NAME(Widget)) {
         pdf_obj* name = pdf_dict_get(ctx, annot, PDF_NAME(T));
         if (name == nullptr) name = pdf_dict_getp(ctx, annot, "Parent/T");
