@@ -13,7 +13,9 @@ int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std
 // The words of page `page` (from 1) with their boxes in page space.
 int runWords(const std::filesystem::path& pdf, int page, bool json, std::ostream& out,
              std::ostream& err);
-enum class SampleKind { Workpaper, Markup, Turned };
+// What lies inside the file's redaction marks: exit 1 when anything does.
+int runCheckRedactions(const std::filesystem::path& pdf, std::ostream& out, std::ostream& err);
+enum class SampleKind { Workpaper, Markup, Turned, Secrets };
 int runSample(const std::filesystem::path& out, SampleKind kind, std::ostream& err);
 int runLedger(const std::filesystem::path& out, int pages, std::ostream& err);
 struct RunRequest {

@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
   words->add_option("--page", wordsPage, "the page, from 1")->check(CLI::PositiveNumber);
   words->add_flag("--json", wordsJson, "print JSON");
 
+  std::string checkFile;
+  auto* check = app.add_subcommand(
+      "check-redactions", "List what lies inside a PDF's redaction marks, which applying removes");
+  check->add_option("FILE", checkFile, "the PDF to read")->required();
+
   std::string sampleOut;
   auto* sample = app.add_subcommand("sample", "Write the sample workpaper PDF");
   sample->add_option("OUT", sampleOut, "where to write it")->required();
@@ -39,11 +44,19 @@ int main(int argc, char** argv) {
                        "write the markup sample instead: words as the highlighter meets them, a "
                        "sticky note and a link of another program");
   bool sampleTurned = false;
+  auto* turnedFlag =
+      sample
+          ->add_flag("--turned", sampleTurned,
+                     "write the turned sample instead: a landscape ledger stored as portrait pages "
+                     "turned 90 and 270 degrees")
+          ->excludes(markupFlag);
+  bool sampleSecrets = false;
   sample
-      ->add_flag("--turned", sampleTurned,
-                 "write the turned sample instead: a landscape ledger stored as portrait pages "
-                 "turned 90 and 270 degrees")
-      ->excludes(markupFlag);
+      ->add_flag("--secrets", sampleSecrets,
+                 "write the secrets sample instead: a secret in every place a redaction must "
+                 "reach, beside text that must stay")
+      ->excludes(markupFlag)
+      ->excludes(turnedFlag);
 
   std::string ledgerOut;
   int ledgerPages = 500;
@@ -93,10 +106,12 @@ int main(int argc, char** argv) {
 
   if (*marks) return cli::runMarks(marksFile, marksJson, std::cout, std::cerr);
   if (*words) return cli::runWords(wordsFile, wordsPage, wordsJson, std::cout, std::cerr);
+  if (*check) return cli::runCheckRedactions(checkFile, std::cout, std::cerr);
   if (*sample) {
-    const auto kind = sampleMarkup   ? cli::SampleKind::Markup
-                      : sampleTurned ? cli::SampleKind::Turned
-                                     : cli::SampleKind::Workpaper;
+    const auto kind = sampleMarkup    ? cli::SampleKind::Markup
+                      : sampleTurned  ? cli::SampleKind::Turned
+                      : sampleSecrets ? cli::SampleKind::Secrets
+                                      : cli::SampleKind::Workpaper;
     return cli::runSample(sampleOut, kind, std::cerr);
   }
   if (*ledger) return cli::runLedger(ledgerOut, ledgerPages, std::cerr);

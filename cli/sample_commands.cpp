@@ -15,6 +15,9 @@ int runSample(const std::filesystem::path& out, SampleKind kind, std::ostream& e
       case SampleKind::Turned:
         samples::writeTurnedSample(out);
         break;
+      case SampleKind::Secrets:
+        samples::writeSecretsSample(out);
+        break;
       case SampleKind::Workpaper:
         samples::writeSampleWorkpaper(out);
         break;

@@ -108,6 +108,9 @@ struct Document::Impl {
   detail::PageMap pages;
   // The file was saved incrementally and is read again at the next use.
   bool reloadPending = false;
+  // Redactions applied since the file was last written; kept across the reload after a save
+  // until that save has been a complete rewrite.
+  std::vector<RedactionRegion> applied;
 
   fz_context* ctx() const { return context.get(); }
   pdf_document* doc() const { return pdf.get(); }

@@ -19,13 +19,18 @@ namespace engine {
 
 namespace {
 
-pdf_write_options writeOptions(bool incremental) {
+// How a save writes: an update appended to the file, a complete file, or a complete file without
+// the objects nothing refers to any more (after redactions, which leave what they removed in
+// such objects).
+enum class Writing { Update, Complete, Collected };
+
+pdf_write_options writeOptions(Writing how) {
   pdf_write_options options{};
-  options.do_incremental = incremental ? 1 : 0;
+  options.do_incremental = how == Writing::Update ? 1 : 0;
   // Streams are written as they are: no compression, no decompression, no clean-up.
   options.do_compress = 0;
   options.do_decompress = 0;
-  options.do_garbage = 0;
+  options.do_garbage = how == Writing::Collected ? 2 : 0;
   options.do_encrypt = PDF_ENCRYPT_KEEP;
   return options;
 }
@@ -162,12 +167,9 @@ void writeDocument(fz_context* ctx, pdf_document* pdf, FdOutput* state,
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-// What a save writes into its empty temporary file.
-enum class Content { OriginalAndUpdate, CompleteFile };
-
 // Writes the document into the empty file `fd`; HostError "<what>: <reason>." when that failed.
-void write(fz_context* ctx, pdf_document* pdf, int fd, Content content, const std::string& what) {
-  const auto options = writeOptions(content == Content::OriginalAndUpdate);
+void write(fz_context* ctx, pdf_document* pdf, int fd, Writing how, const std::string& what) {
+  const auto options = writeOptions(how);
   FdOutput state{fd, 0, {}};
   std::snprintf(state.readBack, sizeof state.readBack, "/proc/self/fd/%d", fd);
   const auto error =
@@ -223,6 +225,8 @@ std::string_view describe(RewriteReason reason) {
       return "the document's file is built in a way that takes no appended update";
     case RewriteReason::FileChanged:
       return "another program changed the document's file after it was opened";
+    case RewriteReason::RedactionsApplied:
+      return "redactions were applied, and nothing they removed may survive in an earlier revision";
   }
   return "the document's file cannot take an update";
 }
@@ -230,6 +234,7 @@ std::string_view describe(RewriteReason reason) {
 // The one place that decides whether a copy keeps the original bytes.
 std::optional<RewriteReason> Document::rewriteReason() const {
   Impl& d = self();
+  if (!d.applied.empty()) return RewriteReason::RedactionsApplied;
   if (pdf_was_repaired(d.ctx(), d.doc())) return RewriteReason::Repaired;
   if (!pdf_can_be_saved_incrementally(d.ctx(), d.doc())) return RewriteReason::CannotAppend;
   // A file replaced by another is fine: MuPDF still reads the one it opened. A file changed in
@@ -246,7 +251,8 @@ void Document::saveIncremental() {
   fz_context* const ctx = d.ctx();
   const std::string what = "Cannot save " + d.name();
   const auto reason = rewriteReason();
-  if (reason && *reason != RewriteReason::FileChanged) {
+  if (reason && *reason != RewriteReason::FileChanged &&
+      *reason != RewriteReason::RedactionsApplied) {
     throw HostError(d.name() + " cannot take your changes as an appended update: " +
                     std::string(describe(*reason)) + "; use Save As to save it as a new file.");
   }
@@ -266,6 +272,7 @@ void Document::saveIncremental() {
   // Nothing to append: the file stays exactly as it is.
   if (!pdf_has_unsaved_changes(ctx, d.doc())) return;
 
+  const bool rewrite = reason == RewriteReason::RedactionsApplied;
   LastSection lastSection(d.doc());
   try {
     detail::removeStaleTemporaries(target);
@@ -274,7 +281,7 @@ void Document::saveIncremental() {
       const auto original = detail::openForReading(target, "reading the document's file");
       detail::keepAttributes(original.get(), *onDisk, temp.fd());
     }
-    write(ctx, d.doc(), temp.fd(), Content::OriginalAndUpdate, what);
+    write(ctx, d.doc(), temp.fd(), rewrite ? Writing::Collected : Writing::Update, what);
     d.adoptLock(temp.commit(*onDisk));
   } catch (const detail::TargetChanged&) {
     throw HostError(d.name() +
@@ -287,6 +294,7 @@ void Document::saveIncremental() {
   // MuPDF's view of the file ends before the update just appended; read it again before the
   // document is used next, so the following save appends after this one.
   d.reloadPending = true;
+  if (rewrite) d.applied.clear();
 }
 
 SavedCopy Document::saveAs(const std::filesystem::path& target) {
@@ -318,8 +326,10 @@ SavedCopy Document::saveAs(const std::filesystem::path& target) {
     {
       // The document stays with its own file until it is read again from the copy.
       const LastSection lastSection(d.doc());
-      write(ctx, d.doc(), temp.fd(),
-            copy.rewritten ? Content::CompleteFile : Content::OriginalAndUpdate, what);
+      const Writing how = !copy.rewritten                                       ? Writing::Update
+                          : *copy.rewritten == RewriteReason::RedactionsApplied ? Writing::Collected
+                                                                                : Writing::Complete;
+      write(ctx, d.doc(), temp.fd(), how, what);
     }
     if (existing) {
       detail::keepAttributes(replaced->get(), *existing, temp.fd());
@@ -335,6 +345,7 @@ SavedCopy Document::saveAs(const std::filesystem::path& target) {
     throw HostError(what + ": " + reasonOf(failure) + ".");
   }
   d.load(target, std::move(held));
+  d.applied.clear();
   return copy;
 }
 

@@ -7,8 +7,10 @@
 #include "marks/eraser.h"
 #include "marks/legend.h"
 #include "marks/sign_offs.h"
+#include "palettes/about_box.h"
 #include "palettes/cross_reference_palette.h"
 #include "palettes/highlighter_palette.h"
+#include "palettes/redact_palette.h"
 #include "palettes/review_note_palette.h"
 #include "palettes/sign_off_palette.h"
 #include "palettes/stamp_palette.h"
@@ -40,10 +42,6 @@ void Execute(void* /*unused*/) {
   Procedure();
 }
 
-// The command of a feature this build does not have yet: its item and button are in place and
-// take the click, and do nothing until the feature attaches its procedure here.
-void NotAttached(void* /*unused*/) {}
-
 AVExecuteProc ProcedureOf(Command command) {
   switch (command) {
     case kCalculator:
@@ -68,9 +66,14 @@ AVExecuteProc ProcedureOf(Command command) {
       return &Execute<&ClearAllMarks>;
     case kSummary:
       return &Execute<&PrintSignOffSummary>;
-    default:
-      return &NotAttached;
+    case kRedact:
+      return &Execute<&OpenRedactPalette>;
+    case kAbout:
+      return &Execute<&OpenAboutBox>;
+    case kCommandCount:
+      break;
   }
+  return nullptr;
 }
 
 struct MenuRow {

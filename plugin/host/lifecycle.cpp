@@ -10,7 +10,9 @@
 #include "marks/stamps.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
+#include "palettes/about_box.h"
 #include "palettes/palette_kit.h"
+#include "redaction/redaction_marks.h"
 #include "tools/page_view_handlers.h"
 #include "tools/tool_state.h"
 
@@ -24,6 +26,7 @@ ASBool InitPlugIn() {
 ASBool UnloadPlugIn() {
   UnregisterPageViewHandlers();
   ClosePalettesForUnload();
+  DeleteAboutTitleFont();
   ForgetToolbarButtons();
   toolState = ToolState::None;
   DeletePaletteResources();
@@ -40,5 +43,6 @@ void ResetLoadedState() {
   ResetStampSettings();
   ClearUsedMarks();
   highlightColor = HighlightColor::Yellow;
+  redactOverlay = RedactOverlay::SolidBlack;
   ResetCalculator();
 }

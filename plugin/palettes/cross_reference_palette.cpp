@@ -63,52 +63,33 @@ void ArmTool() {
 }
 
 // Closing keeps what was typed and disarms the cross-reference tool only.
-void Close(HWND window) {
+void BeforeClose(HWND /*window*/) {
   ReadCrossReferencePalette();
   if (toolState == ToolState::CrossReference) toolState = ToolState::None;
-  DestroyWindow(window);
-  ForgetPaletteWindow(palette, window);
 }
 
+bool RunCommand(HWND /*window*/, int id) {
+  if (id != kPlaceId) return false;
+  ArmTool();
+  return true;
+}
+
+const PaletteDesign kDesign{palette,
+                            {"Quillmark Cross-Reference", WS_CAPTION | WS_SYSMENU,
+                             WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 120, 360, 280},
+                            &AddControls,
+                            &RefreshCrossReferenceStatus,
+                            &RunCommand,
+                            kCloseId,
+                            &BeforeClose};
+
 LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (HandlePaletteMessage(window, message, wParam, lParam, &result)) return result;
-  switch (message) {
-    case WM_CLOSE:
-      Close(window);
-      return 0;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case kPlaceId:
-          ArmTool();
-          return 0;
-        case kCloseId:
-          Close(window);
-          return 0;
-        default:
-          break;
-      }
-      break;
-    case WM_DESTROY:
-      ForgetPaletteWindow(palette, window);
-      break;
-    default:
-      break;
-  }
-  return DefWindowProc(window, message, wParam, lParam);
+  return RunPaletteProcedure(kDesign, window, message, wParam, lParam);
 }
 
 }  // namespace
 
-void OpenCrossReferencePalette() {
-  const HWND window = OpenPalette(palette, {"Quillmark Cross-Reference", WS_CAPTION | WS_SYSMENU,
-                                            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 120, 360, 280});
-  if (window == nullptr) return;
-  AddControls(window);
-  RefreshCrossReferenceStatus();
-  EnumChildWindows(window, &ApplyPaletteFonts, 0);
-  ShowWindow(window, SW_SHOW);
-}
+void OpenCrossReferencePalette() { ShowPalette(kDesign); }
 
 void ReadCrossReferencePalette() {
   const HWND window = PaletteWindow(palette);

@@ -1,9 +1,9 @@
 #include "palettes/highlighter_palette.h"
 
-#include <cstdint>
 #include <cstdio>
 
 #include "marks/highlighter.h"
+#include "palettes/palette_controls.h"
 #include "palettes/palette_kit.h"
 #include "sdk/winsys.h"
 #include "tools/tool_state.h"
@@ -21,14 +21,6 @@ LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 PaletteSlot palette{"VirezovedEzadedovo", &PaletteProc};
 
-struct ControlRow {
-  const char* className;
-  const char* text;
-  int id;  // 0: not addressed
-  int x, y, width, height;
-  DWORD style;
-};
-
 constexpr ControlRow kControls[] = {
     {"STATIC", "Color", 0, 14, 16, 60, 16, 0},
     {"BUTTON", "Yellow", kYellowId, 70, 14, 70, 20, BS_AUTORADIOBUTTON | WS_GROUP},
@@ -40,26 +32,19 @@ constexpr ControlRow kControls[] = {
 };
 
 void AddControls(HWND window) {
-  for (const ControlRow& row : kControls) {
-    CreateWindowEx(0, row.className, row.text, WS_CHILD | WS_VISIBLE | row.style, row.x, row.y,
-                   row.width, row.height, window,
-                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(row.id)),
-                   GetModuleHandle(nullptr), nullptr);
-  }
+  AddPaletteControls(window, kControls);
   // Any value other than green and pink is yellow.
   const int colour = static_cast<int>(highlightColor);
   CheckDlgButton(window, colour == 1 || colour == 2 ? kYellowId + colour : kYellowId, BST_CHECKED);
 }
 
 // Closing disarms the highlighter only; another palette's tool stays armed.
-void Close(HWND window) {
+void BeforeClose(HWND /*window*/) {
   if (toolState == ToolState::Highlight) toolState = ToolState::None;
-  DestroyWindow(window);
-  ForgetPaletteWindow(palette, window);
 }
 
 // False for a command the palette does not know.
-bool RunCommand(int id) {
+bool RunCommand(HWND /*window*/, int id) {
   switch (id) {
     case kYellowId:
     case kGreenId:
@@ -77,43 +62,22 @@ bool RunCommand(int id) {
   }
 }
 
+const PaletteDesign kDesign{palette,
+                            {"Quillmark Highlighter", WS_CAPTION | WS_SYSMENU,
+                             WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 260, 320, 180},
+                            &AddControls,
+                            &RefreshHighlighterStatus,
+                            &RunCommand,
+                            kCloseId,
+                            &BeforeClose};
+
 LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (HandlePaletteMessage(window, message, wParam, lParam, &result)) return result;
-  switch (message) {
-    case WM_CLOSE:
-      Close(window);
-      return 0;
-    case WM_COMMAND: {
-      const int id = LOWORD(wParam);
-      if (id == kCloseId) {
-        Close(window);
-        return 0;
-      }
-      if (RunCommand(id)) return 0;
-      break;
-    }
-    case WM_DESTROY:
-      ForgetPaletteWindow(palette, window);
-      break;
-    default:
-      break;
-  }
-  return DefWindowProc(window, message, wParam, lParam);
+  return RunPaletteProcedure(kDesign, window, message, wParam, lParam);
 }
 
 }  // namespace
 
-void OpenHighlighterPalette() {
-  const HWND window = OpenPalette(palette, {"Quillmark Highlighter", WS_CAPTION | WS_SYSMENU,
-                                            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 260, 320, 180});
-  if (window == nullptr) return;
-  AddControls(window);
-  RefreshHighlighterStatus();
-  EnsurePaletteResources();
-  EnumChildWindows(window, &ApplyPaletteFonts, 0);
-  ShowWindow(window, SW_SHOW);
-}
+void OpenHighlighterPalette() { ShowPalette(kDesign); }
 
 void RefreshHighlighterStatus() {
   const HWND window = PaletteWindow(palette);

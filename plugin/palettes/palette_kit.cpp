@@ -256,7 +256,7 @@ HWND PaletteWindow(PaletteSlot& slot) {
   return slot.window;
 }
 
-HWND OpenPalette(PaletteSlot& slot, const PaletteFrame& frame) {
+HWND OpenPalette(PaletteSlot& slot, const PaletteFrame& frame, HWND owner) {
   if (const HWND open = PaletteWindow(slot)) {
     SetForegroundWindow(open);
     return nullptr;
@@ -265,10 +265,54 @@ HWND OpenPalette(PaletteSlot& slot, const PaletteFrame& frame) {
   if (!slot.registered)
     slot.registered = RegisterPaletteWindowClass(slot.className, slot.procedure);
   if (!slot.registered) return nullptr;
-  slot.window = CreateWindowEx(frame.exStyle, slot.className, frame.title, frame.style, frame.x,
-                               frame.y, frame.width, frame.height, nullptr, nullptr,
-                               GetModuleHandle(nullptr), nullptr);
+  slot.window =
+      CreateWindowEx(frame.exStyle, slot.className, frame.title, frame.style, frame.x, frame.y,
+                     frame.width, frame.height, owner, nullptr, GetModuleHandle(nullptr), nullptr);
   return slot.window;
+}
+
+HWND ShowPalette(const PaletteDesign& design, HWND owner) {
+  if (design.refreshWhenReopened && PaletteWindow(design.slot) != nullptr) {
+    SetForegroundWindow(design.slot.window);
+    design.refreshStatus();
+    return nullptr;
+  }
+  const HWND window = OpenPalette(design.slot, design.frame, owner);
+  if (window == nullptr) return nullptr;
+  design.addControls(window);
+  design.refreshStatus();
+  EnsurePaletteResources();
+  EnumChildWindows(window, &ApplyPaletteFonts, 0);
+  if (design.beforeShow != nullptr) design.beforeShow(window);
+  ShowWindow(window, SW_SHOW);
+  return window;
+}
+
+LRESULT RunPaletteProcedure(const PaletteDesign& design, HWND window, UINT message, WPARAM wParam,
+                            LPARAM lParam) {
+  LRESULT result = 0;
+  if (HandlePaletteMessage(window, message, wParam, lParam, &result)) return result;
+  switch (message) {
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id != design.closeId) {
+        if (design.runCommand != nullptr && design.runCommand(window, id)) return 0;
+        break;
+      }
+      [[fallthrough]];
+    }
+    case WM_CLOSE:
+      design.beforeClose(window);
+      DestroyWindow(window);
+      ForgetPaletteWindow(design.slot, window);
+      return 0;
+    case WM_DESTROY:
+      ForgetPaletteWindow(design.slot, window);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
 }
 
 void DestroyPalette(PaletteSlot& slot) {

@@ -59,13 +59,41 @@ HWND PaletteWindow(PaletteSlot& slot);
 // Makes the slot's window, registering its class first when needed, and keeps it in the slot.
 // Null when there is nothing more to do: the window was open already (it is brought to the
 // front) or the window system refused the class or the window.
-HWND OpenPalette(PaletteSlot& slot, const PaletteFrame& frame);
+HWND OpenPalette(PaletteSlot& slot, const PaletteFrame& frame, HWND owner = nullptr);
 // Destroys the slot's window if it is open; its state is the owner's to keep or drop.
 void DestroyPalette(PaletteSlot& slot);
 // For the window procedure's WM_DESTROY: however the window goes, its handle is not used again.
 void ForgetPaletteWindow(PaletteSlot& slot, HWND destroyed);
 // Unregisters the slot's class, whose procedure lives in this module, if it is registered.
 void UnregisterPalette(PaletteSlot& slot);
+
+// What one palette adds to the shape they all share: its frame, its controls, its status line, its
+// commands and what it keeps or disarms when it closes.
+struct PaletteDesign {
+  PaletteSlot& slot;
+  PaletteFrame frame;
+  // Makes the controls and checks the buttons that show the current settings.
+  void (*addControls)(HWND window);
+  void (*refreshStatus)();
+  // False for a control ID the palette does not know (it then goes to the default procedure).
+  bool (*runCommand)(HWND window, int id);
+  int closeId;
+  // Before the window goes by its Close button or its close box: keep what was typed, disarm.
+  void (*beforeClose)(HWND window);
+  // Optional: after the kit's fonts, just before the window is shown.
+  void (*beforeShow)(HWND window) = nullptr;
+  // Asking for the open palette also rewrites its status line.
+  bool refreshWhenReopened = false;
+};
+
+// Opens the palette as they all open: the window (owned by `owner`, if any), its controls, its
+// status line, the kit's fonts on every control, then shown. When it is open already it is
+// brought to the front instead. Answers the window made, or null.
+HWND ShowPalette(const PaletteDesign& design, HWND owner = nullptr);
+// The window procedure every palette has: the kit's shared handling first, the palette's
+// commands, Close and the close box, and forgetting the window however it goes.
+LRESULT RunPaletteProcedure(const PaletteDesign& design, HWND window, UINT message, WPARAM wParam,
+                            LPARAM lParam);
 
 // For unload: destroys every open window of the plug-in, then unregisters every class.
 void ClosePalettesForUnload();

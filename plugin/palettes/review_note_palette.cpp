@@ -41,52 +41,33 @@ void ArmTool(HWND window) {
 }
 
 // Closing keeps what was typed, armed or not, and disarms the note tool only.
-void Close(HWND window) {
+void BeforeClose(HWND window) {
   ReadControlText(window, kTextId, noteSettings.text);
   if (toolState == ToolState::Note) toolState = ToolState::None;
-  DestroyWindow(window);
-  ForgetPaletteWindow(palette, window);
 }
 
+bool RunCommand(HWND window, int id) {
+  if (id != kPlaceId) return false;
+  ArmTool(window);
+  return true;
+}
+
+const PaletteDesign kDesign{palette,
+                            {"Quillmark Review Note", WS_CAPTION | WS_SYSMENU,
+                             WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 200, 380, 230},
+                            &AddControls,
+                            &RefreshReviewNoteStatus,
+                            &RunCommand,
+                            kCloseId,
+                            &BeforeClose};
+
 LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (HandlePaletteMessage(window, message, wParam, lParam, &result)) return result;
-  switch (message) {
-    case WM_CLOSE:
-      Close(window);
-      return 0;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case kPlaceId:
-          ArmTool(window);
-          return 0;
-        case kCloseId:
-          Close(window);
-          return 0;
-        default:
-          break;
-      }
-      break;
-    case WM_DESTROY:
-      ForgetPaletteWindow(palette, window);
-      break;
-    default:
-      break;
-  }
-  return DefWindowProc(window, message, wParam, lParam);
+  return RunPaletteProcedure(kDesign, window, message, wParam, lParam);
 }
 
 }  // namespace
 
-void OpenReviewNotePalette() {
-  const HWND window = OpenPalette(palette, {"Quillmark Review Note", WS_CAPTION | WS_SYSMENU,
-                                            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 200, 380, 230});
-  if (window == nullptr) return;
-  AddControls(window);
-  RefreshReviewNoteStatus();
-  EnumChildWindows(window, &ApplyPaletteFonts, 0);
-  ShowWindow(window, SW_SHOW);
-}
+void OpenReviewNotePalette() { ShowPalette(kDesign); }
 
 void RefreshReviewNoteStatus() {
   const HWND window = PaletteWindow(palette);

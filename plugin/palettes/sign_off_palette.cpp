@@ -53,56 +53,41 @@ void ArmTool() {
 }
 
 // Closing keeps what was typed and disarms the sign-off tool only.
-void Close(HWND window) {
+void BeforeClose(HWND /*window*/) {
   ReadSignOffPalette();
   if (toolState == ToolState::SignOff) toolState = ToolState::None;
-  DestroyWindow(window);
-  ForgetPaletteWindow(palette, window);
 }
 
-LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (HandlePaletteMessage(window, message, wParam, lParam, &result)) return result;
-  switch (message) {
-    case WM_CLOSE:
-      Close(window);
-      return 0;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case kPlaceId:
-          ArmTool();
-          return 0;
-        case kPrintSummaryId:
-          ReadSignOffPalette();
-          PrintSignOffSummary();
-          return 0;
-        case kCloseId:
-          Close(window);
-          return 0;
-        default:
-          break;
-      }
-      break;
-    case WM_DESTROY:
-      ForgetPaletteWindow(palette, window);
-      break;
+bool RunCommand(HWND /*window*/, int id) {
+  switch (id) {
+    case kPlaceId:
+      ArmTool();
+      return true;
+    case kPrintSummaryId:
+      ReadSignOffPalette();
+      PrintSignOffSummary();
+      return true;
     default:
-      break;
+      return false;
   }
-  return DefWindowProc(window, message, wParam, lParam);
+}
+
+const PaletteDesign kDesign{palette,
+                            {"Quillmark Sign-off", WS_CAPTION | WS_SYSMENU,
+                             WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 160, 360, 260},
+                            &AddControls,
+                            &RefreshSignOffStatus,
+                            &RunCommand,
+                            kCloseId,
+                            &BeforeClose};
+
+LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RunPaletteProcedure(kDesign, window, message, wParam, lParam);
 }
 
 }  // namespace
 
-void OpenSignOffPalette() {
-  const HWND window = OpenPalette(palette, {"Quillmark Sign-off", WS_CAPTION | WS_SYSMENU,
-                                            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 160, 360, 260});
-  if (window == nullptr) return;
-  AddControls(window);
-  RefreshSignOffStatus();
-  EnumChildWindows(window, &ApplyPaletteFonts, 0);
-  ShowWindow(window, SW_SHOW);
-}
+void OpenSignOffPalette() { ShowPalette(kDesign); }
 
 void ReadSignOffPalette() {
   const HWND window = PaletteWindow(palette);

@@ -40,54 +40,35 @@ void AddControls(HWND window) {
 }
 
 // Closing disarms the stamp tool only; the chosen stamp is kept.
-void Close(HWND window) {
+void BeforeClose(HWND /*window*/) {
   if (toolState == ToolState::Stamp) toolState = ToolState::None;
-  DestroyWindow(window);
-  ForgetPaletteWindow(palette, window);
 }
 
+// Choosing a stamp arms the tool; there is no separate Place button.
+bool RunCommand(HWND /*window*/, int id) {
+  if (id < kFirstStampId || id >= kFirstStampId + kStampCount) return false;
+  stampSettings.stampIndex = id - kFirstStampId;
+  toolState = ToolState::Stamp;
+  RefreshStampStatus();
+  return true;
+}
+
+const PaletteDesign kDesign{palette,
+                            {"Quillmark Stamps", WS_CAPTION | WS_SYSMENU,
+                             WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 220, 360, 280},
+                            &AddControls,
+                            &RefreshStampStatus,
+                            &RunCommand,
+                            kCloseId,
+                            &BeforeClose};
+
 LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (HandlePaletteMessage(window, message, wParam, lParam, &result)) return result;
-  switch (message) {
-    case WM_CLOSE:
-      Close(window);
-      return 0;
-    case WM_COMMAND: {
-      const int id = LOWORD(wParam);
-      if (id >= kFirstStampId && id < kFirstStampId + kStampCount) {
-        // Choosing a stamp arms the tool; there is no separate Place button.
-        stampSettings.stampIndex = id - kFirstStampId;
-        toolState = ToolState::Stamp;
-        RefreshStampStatus();
-        return 0;
-      }
-      if (id == kCloseId) {
-        Close(window);
-        return 0;
-      }
-      break;
-    }
-    case WM_DESTROY:
-      ForgetPaletteWindow(palette, window);
-      break;
-    default:
-      break;
-  }
-  return DefWindowProc(window, message, wParam, lParam);
+  return RunPaletteProcedure(kDesign, window, message, wParam, lParam);
 }
 
 }  // namespace
 
-void OpenStampPalette() {
-  const HWND window = OpenPalette(palette, {"Quillmark Stamps", WS_CAPTION | WS_SYSMENU,
-                                            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 220, 360, 280});
-  if (window == nullptr) return;
-  AddControls(window);
-  RefreshStampStatus();
-  EnumChildWindows(window, &ApplyPaletteFonts, 0);
-  ShowWindow(window, SW_SHOW);
-}
+void OpenStampPalette() { ShowPalette(kDesign); }
 
 void RefreshStampStatus() {
   const HWND window = PaletteWindow(palette);

@@ -93,49 +93,26 @@ bool RunCommand(HWND window, int id) {
 }
 
 // Closing disarms the tickmark tool only; another palette's tool stays armed.
-void Close(HWND window) {
+void BeforeClose(HWND /*window*/) {
   if (toolState == ToolState::Tickmark) toolState = ToolState::None;
-  DestroyWindow(window);
-  ForgetPaletteWindow(palette, window);
 }
 
+const PaletteDesign kDesign{palette,
+                            {"Quillmark Tickmarks", WS_CAPTION | WS_SYSMENU,
+                             WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 80, 380, 520},
+                            &AddControls,
+                            &RefreshTickmarkStatus,
+                            &RunCommand,
+                            kTickCloseId,
+                            &BeforeClose};
+
 LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (HandlePaletteMessage(window, message, wParam, lParam, &result)) return result;
-  switch (message) {
-    case WM_CLOSE:
-      Close(window);
-      return 0;
-    case WM_COMMAND: {
-      const int id = LOWORD(wParam);
-      if (id == kTickCloseId) {
-        Close(window);
-        return 0;
-      }
-      if (RunCommand(window, id)) return 0;
-      break;
-    }
-    case WM_DESTROY:
-      ForgetPaletteWindow(palette, window);
-      break;
-    default:
-      break;
-  }
-  return DefWindowProc(window, message, wParam, lParam);
+  return RunPaletteProcedure(kDesign, window, message, wParam, lParam);
 }
 
 }  // namespace
 
-void OpenTickmarkPalette() {
-  const HWND window = OpenPalette(palette, {"Quillmark Tickmarks", WS_CAPTION | WS_SYSMENU,
-                                            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 540, 80, 380, 520});
-  if (window == nullptr) return;
-  AddControls(window);
-  RefreshTickmarkStatus();
-  EnsurePaletteResources();
-  EnumChildWindows(window, &ApplyPaletteFonts, 0);
-  ShowWindow(window, SW_SHOW);
-}
+void OpenTickmarkPalette() { ShowPalette(kDesign); }
 
 void RefreshTickmarkStatus() {
   const HWND paletteWindow = PaletteWindow(palette);

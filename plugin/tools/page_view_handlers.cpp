@@ -9,6 +9,7 @@
 #include "marks/sign_offs.h"
 #include "marks/stamps.h"
 #include "marks/tickmarks.h"
+#include "redaction/redaction_marks.h"
 #include "sdk/winsys.h"
 #include "tools/tool_state.h"
 
@@ -47,6 +48,9 @@ ASBool OnPageClick(AVPageView view, AVDevCoord x, AVDevCoord y, std::uint16_t /*
       break;
     case ToolState::Highlight:
       PlaceHighlight(view, x, y);
+      break;
+    case ToolState::Redact:
+      MarkRedactionAt(view, x, y);
       break;
     default:
       break;

@@ -2,6 +2,7 @@
 
 #include "palettes/cross_reference_palette.h"
 #include "palettes/highlighter_palette.h"
+#include "palettes/redact_palette.h"
 #include "palettes/review_note_palette.h"
 #include "palettes/sign_off_palette.h"
 #include "palettes/stamp_palette.h"
@@ -22,4 +23,5 @@ void RefreshAllStatus() {
   RefreshReviewNoteStatus();
   RefreshStampStatus();
   RefreshHighlighterStatus();
+  RefreshRedactStatus();
 }

@@ -250,6 +250,9 @@ class Session {
         case viewer::Host::Dialog::Kind::SaveAs:
           out_ << "save-as: " << (dialog.answer ? dialog.target.string() : "cancelled") << '\n';
           break;
+        case viewer::Host::Dialog::Kind::Note:
+          out_ << "note: " << viewer::windows::toUtf8(dialog.text) << '\n';
+          break;
       }
     }
   }

@@ -24,6 +24,11 @@ void Host::State::alert(std::string text) {
   alerts.push_back(std::move(text));
 }
 
+void Host::State::note(std::string text) {
+  if (dialogFrontEnd != nullptr) dialogFrontEnd->alert(text);
+  dialogs.push_back({Dialog::Kind::Note, std::move(text), true, {}});
+}
+
 namespace av {
 
 void alertNote(const char* text) {

@@ -1,6 +1,7 @@
 // Opening, closing and saving documents.
 #include <algorithm>
 
+#include "redaction_report.h"
 #include "state.h"
 #include "winsys/text.h"
 
@@ -61,7 +62,13 @@ void Host::save(AVDoc doc) {
     throw HostError(entry.document.path().string() +
                     " was repaired when it was opened; use Save As to keep it under a new name.");
   }
+  state_->saveDocument(entry);
+}
+
+void Host::State::saveDocument(DocumentEntry& entry) {
+  const auto regions = entry.document.appliedRedactions();
   entry.document.saveIncremental();
+  if (!regions.empty()) verifyRedactions(regions, entry.document.path());
 }
 
 void Host::saveAs(AVDoc doc, const std::filesystem::path& target) {
@@ -72,6 +79,7 @@ void Host::saveAs(AVDoc doc, const std::filesystem::path& target) {
 // file the document came from. The engine reads the new file itself, once. A signed document
 // copied as a complete rewrite loses its signatures' validity in the copy; the user is told why.
 void Host::State::saveDocumentAs(DocumentEntry& entry, const std::filesystem::path& target) {
+  const auto regions = entry.document.appliedRedactions();
   const engine::SavedCopy saved = entry.document.saveAs(target);
   entry.forgetHandles();
   if (saved.rewritten && saved.signatures > 0) {
@@ -80,6 +88,18 @@ void Host::State::saveDocumentAs(DocumentEntry& entry, const std::filesystem::pa
                              (saved.signatures == 1 ? "its signature no longer verifies."
                                                     : "its signatures no longer verify.");
     alert(winsys::utf8ToWindows1252(line).value_or(line));
+  }
+  if (!regions.empty()) verifyRedactions(regions, target);
+}
+
+// The written file is read again, as any reader would, and each applied region looked into.
+void Host::State::verifyRedactions(const std::vector<engine::RedactionRegion>& regions,
+                                   const std::filesystem::path& written) {
+  try {
+    auto reread = engine::Document::open(written, engine::OpenFor::Reading);
+    note(redactionVerdict(regions.size(), reread.inspectRegions(regions, true)));
+  } catch (const HostError& error) {
+    note("Redaction could not be verified: " + std::string(error.what()));
   }
 }
 

@@ -49,4 +49,12 @@ inline ASFixedQuad toFixed(const engine::Quad& quad) {
   return {toFixed(quad.tl), toFixed(quad.tr), toFixed(quad.bl), toFixed(quad.br)};
 }
 
+inline engine::Point toReal(const ASFixedPoint& point) {
+  return {toReal(point.h), toReal(point.v)};
+}
+
+inline engine::Quad toReal(const ASFixedQuad& quad) {
+  return {toReal(quad.tl), toReal(quad.tr), toReal(quad.bl), toReal(quad.br)};
+}
+
 }  // namespace viewer

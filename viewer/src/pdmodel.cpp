@@ -198,6 +198,59 @@ void wordFinderDestroy(PDWordFinder handle) {
   record.document->finders.erase(handle);
 }
 
+// A page holds at most this many quads in one mark; more is a record gone wrong.
+constexpr std::int32_t kMaxRedactionQuads = 4096;
+
+PDAnnot docCreateRedaction(PDDoc doc, const PDRedactParamsRec* params) {
+  auto& state = currentHost();
+  auto& entry = state.document(doc);
+  if (params == nullptr || params->size < sizeof(PDRedactParamsRec)) {
+    throw HostError("The redaction record is missing or too small.");
+  }
+  if (params->pageNum < 0 || params->pageNum >= entry.document.pageCount()) {
+    throw HostError("The redaction names no page of the document.");
+  }
+  if (params->quads == nullptr || params->quadCount < 1 || params->quadCount > kMaxRedactionQuads) {
+    throw HostError("A redaction needs between 1 and " + std::to_string(kMaxRedactionQuads) +
+                    " quads.");
+  }
+  std::vector<engine::Quad> quads;
+  for (std::int32_t i = 0; i < params->quadCount; ++i) quads.push_back(toReal(params->quads[i]));
+  engine::RedactionLook look;
+  if (params->colour != nullptr && params->colour->space == kPDColorSpaceRGB) {
+    look.red = std::clamp(toReal(params->colour->value[0]), 0.0, 1.0);
+    look.green = std::clamp(toReal(params->colour->value[1]), 0.0, 1.0);
+    look.blue = std::clamp(toReal(params->colour->value[2]), 0.0, 1.0);
+  }
+  if (params->overlayText != nullptr) {
+    const auto* text = state.texts.find(params->overlayText);
+    if (text == nullptr) throw HostError("The overlay text is not a text of this host.");
+    look.overlayText = text->bytes;
+  }
+  return wrapAnnotation(entry, entry.document.createRedaction(params->pageNum, quads, look));
+}
+
+ASBool docApplyRedactions(PDDoc doc, const PDApplyRedactionParamsRec* params) {
+  auto& state = currentHost();
+  auto& entry = state.document(doc);
+  if (params == nullptr || params->size < sizeof(PDApplyRedactionParamsRec)) {
+    throw HostError("The apply record is missing or too small.");
+  }
+  if (params->markCount < 0 || (params->markCount > 0 && params->marks == nullptr)) {
+    throw HostError("The apply record names no marks.");
+  }
+  std::vector<engine::ObjHandle> marks;
+  for (std::int32_t i = 0; i < params->markCount; ++i) {
+    auto& record = state.annotation(params->marks[i]);
+    if (record.document != &entry) throw HostError("A mark belongs to another document.");
+    marks.push_back(record.object);
+  }
+  const auto applied = entry.document.applyRedactions(marks);
+  // What the select tool held may be gone with what lay under the marks.
+  entry.view.selected = nullptr;
+  return !applied.empty();
+}
+
 }  // namespace
 
 const PDModelTable& Host::pdModelTable() {
@@ -225,6 +278,8 @@ const PDModelTable& Host::pdModelTable() {
       .PDWordGetString = wordGetString,
       .PDWordFinderDestroy = wordFinderDestroy,
       .PDPageGetRotate = pageGetRotate,
+      .PDDocCreateRedaction = docCreateRedaction,
+      .PDDocApplyRedactions = docApplyRedactions,
   };
   return table;
 }

@@ -264,9 +264,15 @@ struct viewer::Host::State {
 
   // A note alert, recorded for the front-end.
   void alert(std::string text);
+  // A line of the host's own: shown by the front-end as an alert is, not one of the plug-in's.
+  void note(std::string text);
 
-  // Documents.
+  // Documents. A save that follows applied redactions is a complete rewrite, read back and
+  // checked region by region; the outcome is one note.
+  void saveDocument(DocumentEntry& entry);
   void saveDocumentAs(DocumentEntry& entry, const std::filesystem::path& target);
+  void verifyRedactions(const std::vector<engine::RedactionRegion>& regions,
+                        const std::filesystem::path& written);
 
   // Plug-ins: an exception that escaped plug-in code, reported as that plug-in's failure.
   void reportFailure(ASExtension extension, std::string_view what);

@@ -44,6 +44,28 @@ struct PageImage {
   std::string png;
 };
 
+// How an applied redaction region looks: its fill and the text centred on it (empty: none).
+struct RedactionLook {
+  double red = 0, green = 0, blue = 0;
+  std::string overlayText;  // Windows-1252
+};
+
+// One region of an applied (or pending) redaction, in user space.
+struct RedactionRegion {
+  int pageNum = 0;
+  Rect rect;
+  RedactionLook look;
+};
+
+// Something found inside a region: what it is ("text", "path", "image pixels", "annotation",
+// "form field", "revisions") and a short description naming it.
+struct RedactionFinding {
+  int pageNum = 0;
+  Rect region;
+  std::string kind;
+  std::string detail;
+};
+
 // A file locked by an owner password only opens without asking; marking it also needs its
 // permission to add annotations. A document opened for marking locks its file for as long as it
 // is open, so that another session that opens it can only read it and save it under another name.
@@ -60,6 +82,9 @@ enum class RewriteReason {
   CannotAppend,
   // Another program changed the file in place after it was read: the bytes read are gone.
   FileChanged,
+  // Redactions were applied: nothing they removed may survive in an earlier revision or an
+  // object nothing refers to, so the file is written whole and garbage-collected.
+  RedactionsApplied,
 };
 
 // Why, in words for the user: "<reason>" completes "the copy is a complete rewrite because ...".
@@ -168,6 +193,28 @@ class Document {
   // (QuadPoints, CL, L, Vertices). Its appearance follows the rectangle.
   void moveAnnotation(ObjHandle annot, double dx, double dy);
 
+  // Redaction. A Redact annotation with the quads, `IC` (the look's fill), `OverlayText` and `F` 4,
+  // appended after the page's last annotation.
+  ObjHandle createRedaction(int pageNum, std::span<const Quad> quads, const RedactionLook& look);
+  // Removes everything under the given Redact annotations, in the page content and inside the
+  // form XObjects it draws: glyphs whose box meets a region, image pixels under it (an image
+  // wholly inside goes), paths that meet it, every annotation whose rectangle meets it and every
+  // form field with a widget there. Then paints each region's fill and overlay text and removes
+  // the Redact annotations. Marks that are not Redact annotations are left where they are.
+  // Answers the regions applied (none when no mark was a Redact annotation).
+  std::vector<RedactionRegion> applyRedactions(std::span<const ObjHandle> marks);
+  // Redactions were applied since the document was last written: the next save must be a
+  // complete, garbage-collected rewrite, and the regions wait for it to be checked.
+  const std::vector<RedactionRegion>& appliedRedactions() const;
+  // What lies inside each region: text, paths, image pixels other than the region's fill,
+  // annotations and form fields; and, with `applied`, more than one revision in the file. With
+  // `applied` false the regions are still marked: the Redact annotations themselves are not
+  // findings.
+  std::vector<RedactionFinding> inspectRegions(std::span<const RedactionRegion> regions,
+                                               bool applied);
+  // The regions of the document's pending Redact annotations, with their look.
+  std::vector<RedactionRegion> markedRegions();
+
   // The page as a viewer shows it (its rotation applied) with the appearances of its visible
   // annotations, drawn at `scalePercent` (100: one pixel per point). One image per page is kept
   // until pageContentsChanged(pageNum) or a draw at another scale.
@@ -180,7 +227,9 @@ class Document {
 
   // Appends an incremental update to the document's own file. The old bytes stay as they were;
   // an interrupted save leaves the file as it was, and the file keeps its owner, group, mode and
-  // extended attributes. Refused for any reason rewriteReason() names, for a document open
+  // extended attributes. After applied redactions the file is rewritten complete and
+  // garbage-collected in the same safe way, so no earlier revision or unreferenced object keeps
+  // what was removed. Refused for any other reason rewriteReason() names, for a document open
   // elsewhere, and when another program changed the file since it was read or while it was being
   // saved. MuPDF writes the old bytes, as it read them, and the update into an empty temporary
   // file; nothing reads the file back to compare. After a save the document is read again from
@@ -189,11 +238,11 @@ class Document {
   // Writes a copy to `target` through a flushed temporary file renamed into place: the
   // document's original bytes followed by an update of what changed, so that every earlier
   // revision and signature stays valid in the copy, or, for a reason rewriteReason() names, a
-  // complete new file. Refuses the document's own file, however it is spelled, anything but a
-  // regular file, a read-only file and a file another session has open. A file replaced keeps
-  // its owner, group, mode and extended attributes; a new one gets the mode the umask gives,
-  // never wider than the document's own file. The document then belongs to `target` and is read
-  // again from it.
+  // complete new file (garbage-collected after applied redactions). Refuses the document's own
+  // file, however it is spelled, anything but a regular file, a read-only file and a file another
+  // session has open. A file replaced keeps its owner, group, mode and extended attributes; a new
+  // one gets the mode the umask gives, never wider than the document's own file. The document then
+  // belongs to `target` and is read again from it.
   SavedCopy saveAs(const std::filesystem::path& target);
   // Why a copy of the document would be written out whole; nothing when it keeps the original
   // bytes. Save, which can only append, refuses for any reason named here.

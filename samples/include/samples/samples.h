@@ -135,6 +135,39 @@ inline constexpr std::array<WorkpaperRow, 3> kTurnedRows{{
 
 void writeTurnedSample(const std::filesystem::path& path);
 
+// --- the secrets sample ----------------------------------------------------------------------
+// One page with a secret in every place a redaction must reach, each inside one of the regions
+// below (user space): 0 text drawn directly, as a hex string and as a font's glyph codes, with
+// art under the region and a line across it; 1 an image wholly inside; 2 an image half inside
+// (its right half, in kSecretPixel); 3 text and art inside a form XObject; 4 another program's
+// note (with its pop-up outside) and a free-text annotation; 5 a form field with a secret value.
+// kSecretWord stands alone at (80, 420) for a click; "Neighbour" beside it and the outside lines
+// below must stay.
+inline constexpr std::string_view kSecretDirect = "ACCT-4411-9902";
+inline constexpr std::string_view kSecretHex = "HEXSECRET77";
+inline constexpr std::string_view kSecretGlyphFigure = "5550172";
+inline constexpr std::string_view kSecretForm = "XOBJSECRET";
+inline constexpr std::string_view kSecretNote = "NOTESECRET";
+inline constexpr std::string_view kSecretFreeText = "FREETEXTSECRET";
+inline constexpr std::string_view kSecretFieldValue = "FIELDSECRET88";
+inline constexpr std::string_view kSecretWord = "WORDSECRET";
+inline constexpr std::array<unsigned char, 3> kSecretPixel{13, 200, 77};
+inline constexpr std::array<unsigned char, 3> kOutsidePixel{40, 60, 220};
+inline constexpr std::array<Box, 6> kSecretsRegions{{{70, 640, 330, 720},
+                                                     {340, 630, 420, 700},
+                                                     {500, 630, 560, 700},
+                                                     {70, 540, 330, 600},
+                                                     {340, 530, 560, 590},
+                                                     {70, 460, 320, 500}}};
+inline constexpr std::array<double, 2> kSecretsFormOrigin{80, 550};
+inline constexpr Box kSecretsNote{350, 540, 374, 564};
+inline constexpr Box kSecretsFreeText{400, 540, 540, 580};
+inline constexpr Box kSecretsField{80, 470, 300, 490};
+inline constexpr std::array<std::string_view, 2> kSecretsOutsideLines{
+    "Outside text stays readable", "Balance per ledger 1,234.56"};
+
+void writeSecretsSample(const std::filesystem::path& path);
+
 // --- files for the failure paths -------------------------------------------------------------
 // A one-page file cut before its cross-reference table, so that MuPDF has to repair it.
 void writeWithoutXref(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sdk/redaction.h"
 #include "sdk/types.h"
 
 // Procedures the plug-in hands to the host (through ASCallbackCreate) for registrations.
@@ -123,6 +124,11 @@ struct PDModelTable {
   // How the page is shown turned: its /Rotate, inherited through the page tree, as 0, 90, 180 or
   // 270 degrees clockwise. A value that is not a whole multiple of 90 counts as 0.
   std::int32_t (*PDPageGetRotate)(PDPage page);
+  // Redaction. Creates the Redact annotation and adds it to its page itself.
+  PDAnnot (*PDDocCreateRedaction)(PDDoc doc, const PDRedactParamsRec* params);
+  // Removes what lies under the given marks and replaces each by its fill; marks that are not
+  // Redact annotations are left in place. True when any mark was applied.
+  ASBool (*PDDocApplyRedactions)(PDDoc doc, const PDApplyRedactionParamsRec* params);
 };
 
 struct AcroViewTable {

@@ -362,11 +362,9 @@ std::vector<CommandCase> CommandCases() {
     cases.push_back({tooltip, tooltip, true, true, ToolState::None, {}});
   }
   for (const char* title : {"Redact...", "About Quillmark..."}) {
-    cases.push_back({title, title, false, false, ToolState::None, {}});
+    cases.push_back({title, title, false, true, ToolState::None, {}});
   }
-  for (const char* tooltip : {"Quillmark Redact"}) {
-    cases.push_back({tooltip, tooltip, true, false, ToolState::None, {}});
-  }
+  cases.push_back({"Quillmark Redact", "Quillmark Redact", true, true, ToolState::None, {}});
   return cases;
 }
 

@@ -114,7 +114,8 @@ using WrappedPDModel = WrappedTable<
     &PDModelTable::PDPageRemoveAnnot, &PDModelTable::PDDocCreateWordFinder,
     &PDModelTable::PDWordFinderEnumWords, &PDModelTable::PDWordGetNumQuads,
     &PDModelTable::PDWordGetNthQuad, &PDModelTable::PDWordGetString,
-    &PDModelTable::PDWordFinderDestroy, &PDModelTable::PDPageGetRotate>;
+    &PDModelTable::PDWordFinderDestroy, &PDModelTable::PDPageGetRotate,
+    &PDModelTable::PDDocCreateRedaction, &PDModelTable::PDDocApplyRedactions>;
 using WrappedAcroView = WrappedTable<
     AcroViewTable, &AcroViewTable::AVAlertNote, &AcroViewTable::AVAlertConfirm,
     &AcroViewTable::AVAppGetActiveDoc, &AcroViewTable::AVDocGetPDDoc,
@@ -203,9 +204,13 @@ TEST_P(FaultSweepTest, EachHostCallRaisingIsReportedAndLeavesNothingHeld) {
     const std::vector<std::string> shown(
         host_->alerts().begin() + static_cast<std::ptrdiff_t>(alertsBefore), host_->alerts().end());
     const Fault fault{nth, std::vector<HostCall>(made.begin(), made.begin() + nth - 1), call};
-    const char* alert = c.failureAlertFor != nullptr ? c.failureAlertFor(fault) : c.failureAlert;
-    EXPECT_EQ(shown,
-              alert != nullptr ? std::vector<std::string>{alert} : std::vector<std::string>{});
+    if (c.alertsFor != nullptr) {
+      EXPECT_EQ(shown, c.alertsFor(fault));
+    } else {
+      const char* alert = c.failureAlertFor != nullptr ? c.failureAlertFor(fault) : c.failureAlert;
+      EXPECT_EQ(shown,
+                alert != nullptr ? std::vector<std::string>{alert} : std::vector<std::string>{});
+    }
     if (c.check != nullptr) c.check(*this, fault);
   }
 }

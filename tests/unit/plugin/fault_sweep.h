@@ -50,6 +50,9 @@ struct SweepCase {
   // For a command that rides out some failures (a word search that fails finds no word): the
   // note a run shows by where it failed, in place of failureAlert; may be null.
   const char* (*failureAlertFor)(const Fault& fault) = nullptr;
+  // For a command that goes on after a failure and shows more than one note (an apply that
+  // succeeded and a Save As that did not): every note a run shows, in order; may be null.
+  std::vector<std::string> (*alertsFor)(const Fault& fault) = nullptr;
 };
 
 inline void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.command; }

@@ -83,8 +83,7 @@ TEST(ToggleEraser, ArmsTheEraserOverAnyToolAndDisarmsIt) {
   toolState = ToolState::None;
 }
 
-// Tools whose placement is not part of this build, and values no palette sets: the click is
-// taken and nothing happens.
+// Values no palette sets: the click is taken and nothing happens.
 class IdleToolTest : public RoutingTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(IdleToolTest, TakesTheClickAndChangesNothing) {
@@ -97,11 +96,9 @@ TEST_P(IdleToolTest, TakesTheClickAndChangesNothing) {
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, IdleToolTest, ::testing::Values(8, 9, -1, 42),
-                         [](const auto& row) {
-                           return "Tool" +
-                                  std::to_string(row.param < 0 ? 1000 - row.param : row.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Values, IdleToolTest, ::testing::Values(9, -1, 42), [](const auto& row) {
+  return "Tool" + std::to_string(row.param < 0 ? 1000 - row.param : row.param);
+});
 
 TEST_F(RoutingTest, TicksLandAtTheClickInPageSpaceAtEveryZoom) {
   toolState = ToolState::Tickmark;

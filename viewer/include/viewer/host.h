@@ -149,7 +149,8 @@ class Host {
   // Every alert, confirmation and Save As dialog in the order they were shown, for a front-end
   // that writes them down as they come.
   struct Dialog {
-    enum class Kind { Alert, Confirm, SaveAs };
+    // Note: a line of the host's own, such as the check of a redacted file after its save.
+    enum class Kind { Alert, Confirm, SaveAs, Note };
     Kind kind;
     std::string text;              // alert or question, in the host encoding
     bool answer;                   // confirmation: yes; Save As: a file was chosen
