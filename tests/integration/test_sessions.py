@@ -2,6 +2,7 @@
 """Session scripts driving the plug-in as a user would, through `quillmark run`; the marked copies
 are read back with pikepdf."""
 import hashlib
+import itertools
 import os
 import re
 import shutil
@@ -9,6 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
+import fitz
 import pikepdf
 
 QUILLMARK = os.environ["QUILLMARK"]
@@ -224,6 +226,13 @@ def quads_of(annot):
     return [points[i:i + 8] for i in range(0, len(points), 8)]
 
 
+def render_mupdf(pdf, page, work):
+    """The page as MuPDF draws it at two pixels a point: (width, height, RGB bytes)."""
+    with fitz.open(pdf) as doc:
+        pixmap = doc[page].get_pixmap(dpi=144, alpha=False)
+        return pixmap.width, pixmap.height, pixmap.samples
+
+
 def render(pdf, page, work):
     """The page as poppler draws it at two pixels a point: (width, height, RGB bytes)."""
     stem = os.path.join(work, "page%d" % page)
@@ -326,13 +335,14 @@ class HighlighterSessionTest(MarkupSessionCase):
             self.assertEqual(len(quads_of(turned)), 1)
         self.assertForeignUnchanged()
 
-    def test_highlights_are_drawn_over_their_words_by_poppler(self):
+    def test_highlights_are_drawn_over_their_words_by_poppler_and_mupdf(self):
         self.run_script("highlighter.qms")
         with pikepdf.open(self.marked) as pdf:
             boxes = {page: [quads_of(a) for a in own_marks(pdf.pages[page])] for page in range(3)}
             rotation = [int(p.obj.get("/Rotate", 0)) for p in pdf.pages]
-        for page, highlights in boxes.items():
-            width, height, pixels = render(self.marked, page, self.dir)
+        for (renderer, draw), (page, highlights) in itertools.product(
+                (("poppler", render), ("MuPDF", render_mupdf)), boxes.items()):
+            width, height, pixels = draw(self.marked, page, self.dir)
             for quads in highlights:
                 for quad in quads:
                     xs, ys = quad[0::2], quad[1::2]
@@ -340,11 +350,11 @@ class HighlighterSessionTest(MarkupSessionCase):
                         box = (min(ys), min(xs), max(ys), max(xs))
                     else:
                         box = (min(xs), 792 - max(ys), max(xs), 792 - min(ys))
-                    with self.subTest(page=page, box=box):
+                    with self.subTest(renderer=renderer, page=page, box=box):
                         self.assertHighlighted(width, pixels, box)
 
     def assertHighlighted(self, width, pixels, box):
-        """Left and right, above and below the middle, the inside of the box is mostly tinted: a
+        """Left and right, above and below the middle, the inside of the box is largely tinted: a
         highlight drawn over the whole of it (its rounded ends and the letters' ink aside)."""
         left, top, right, bottom = (2 * v for v in box)
         w, h = right - left, bottom - top
@@ -356,7 +366,9 @@ class HighlighterSessionTest(MarkupSessionCase):
                         r, g, b = pixels[3 * (y * width + x):3 * (y * width + x) + 3]
                         total += 1
                         tinted += max(r, g, b) > 170 and max(r, g, b) - min(r, g, b) > 40
-                self.assertGreater(tinted, total * 0.5, (x0, y0))
+                # MuPDF's rounded ends reach further in than poppler's: on a short word with heavy
+                # ink, a little under half of a quarter is tinted. An undrawn box has none.
+                self.assertGreater(tinted, total * 0.4, (x0, y0))
 
 
 class EraserSessionTest(MarkupSessionCase):
