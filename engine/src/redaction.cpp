@@ -58,7 +58,9 @@ bool inside(fz_rect area, fz_rect region) {
 fz_image* filterImage(fz_context* ctx, void* opaque, fz_matrix ctm, const char*, fz_image* image) {
   const auto* state = static_cast<const FilterState*>(opaque);
   const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
-  if (!detail::meetsAny(state->regions, area)) return fz_keep_image(ctx, image);
+  // MuPDF keeps showing the image it passed when it gets that image back, and drops any other
+  // it is given: the one passed is answered as it is, without a reference of its own.
+  if (!detail::meetsAny(state->regions, area)) return image;
   for (int i = 0; i < state->regions.count; ++i) {
     if (inside(area, state->regions.rects[i])) return nullptr;
   }
