@@ -19,11 +19,21 @@ export async function post(path, body) {
   }
 }
 
-export async function gesture(body) {
-  const answer = await post('/api/gesture', body);
-  if (answer.state) apply(answer.state);
-  showError(answer.error);
-  return answer;
+// Gestures reach the server one after another, in the order the person made them: sent at
+// once, keys typed quickly could overtake each other on their way ("2+3=" arriving as "23+=").
+// Dialog answers do not wait in this line, since a gesture may be waiting for one.
+let gestures = Promise.resolve();
+
+export function gesture(body) {
+  const sent = gestures.then(async () => {
+    const answer = await post('/api/gesture', body);
+    if (answer.state) apply(answer.state);
+    showError(answer.error);
+    return answer;
+  });
+  // A gesture whose answer could not be shown does not stop the ones after it.
+  gestures = sent.catch(() => undefined);
+  return sent;
 }
 
 function showError(text) {
