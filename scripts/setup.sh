@@ -30,11 +30,21 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
   $sudo locale-gen >/dev/null
 fi
 
-# The browser tests' playwright-core, exactly as the lockfile pins it; it never downloads a browser
-# (the tests drive Debian's chromium).
+# The browser tests' packages (playwright-core, pdfjs-dist), exactly as the lockfile pins them; it
+# never downloads a browser (the tests drive Debian's chromium), nor pdf.js's optional canvas for
+# node (pdf.js draws in chromium there).
 browser_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
-pinned=$(node -p "require('$browser_tests/package-lock.json').packages['node_modules/playwright-core'].version")
-installed=$(node -p "try { require('$browser_tests/node_modules/playwright-core/package.json').version } catch { '' }")
-if [ "$pinned" != "$installed" ]; then
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$browser_tests" --no-audit --no-fund
+stale=$(node -e "
+  const lock = require('$browser_tests/package-lock.json');
+  const stale = Object.keys(lock.packages[''].dependencies).filter((name) => {
+    try {
+      return require('$browser_tests/node_modules/' + name + '/package.json').version !==
+        lock.packages['node_modules/' + name].version;
+    } catch { return true; }
+  });
+  console.log(stale.join(' '));
+")
+if [ -n "$stale" ]; then
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$browser_tests" --omit=optional --no-audit \
+    --no-fund
 fi
