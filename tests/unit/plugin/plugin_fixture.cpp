@@ -1,15 +1,15 @@
 #include "plugin_fixture.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <cctype>
+#include <map>
+#include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "host/entry.h"
+#include "qpdf_reader.h"
 #include "samples/samples.h"
 
 const SamplePages kSample{0, samples::kWorkpaperRotatedPage, samples::kWorkpaperCroppedPage};
@@ -90,70 +90,123 @@ nlohmann::json PlugInTest::SaveAndDump() {
 
 namespace {
 
-// The independent reader, started once per test program and asked for one file at a time: a
-// Python start per read-back cost more than the reading.
-class AnnotReader {
+// The annotation dump, read back through qpdf: every value spelled out, references followed.
+class AnnotDumper {
  public:
-  AnnotReader() {
-    int toChild[2];
-    int fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
-      throw std::runtime_error("cannot make pipes for the reader");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    char python[] = QM_PYTHON;
-    char script[] = DUMP_ANNOTS_SCRIPT;
-    char serve[] = "--serve";
-    char* argv[] = {python, script, serve, nullptr};
-    const int failed = posix_spawn(&pid_, python, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    to_ = ::fdopen(toChild[1], "w");
-    from_ = ::fdopen(fromChild[0], "r");
-    if (failed != 0 || to_ == nullptr || from_ == nullptr) {
-      throw std::runtime_error(std::string("cannot start ") + QM_PYTHON);
-    }
-  }
-  ~AnnotReader() {
-    std::fclose(to_);  // the reader ends at the end of its input
-    std::fclose(from_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  AnnotReader(const AnnotReader&) = delete;
-  AnnotReader& operator=(const AnnotReader&) = delete;
+  explicit AnnotDumper(const std::filesystem::path& pdf)
+      : reader_(pdf, qmtest::QpdfReader::StreamData::AllDecoded) {}
 
-  nlohmann::json read(const std::filesystem::path& pdf) {
-    const std::string path = std::filesystem::absolute(pdf).string();
-    if (path.find('\n') != std::string::npos) throw std::runtime_error("a path with a line break");
-    if (std::fputs((path + "\n").c_str(), to_) == EOF || std::fflush(to_) != 0) {
-      throw std::runtime_error("the reader is gone");
+  nlohmann::json dump() const {
+    nlohmann::json pages = nlohmann::json::array();
+    for (const std::string& pageRef : reader_.pageRefs()) {
+      nlohmann::json annots = nlohmann::json::array();
+      const auto& page = reader_.object(pageRef);
+      if (page.contains("/Annots")) {
+        for (const auto& annot : reader_.resolve(page.at("/Annots"))) {
+          annots.push_back(dumpAnnot(annot));
+        }
+      }
+      pages.push_back({{"annots", std::move(annots)}});
     }
-    std::string line;
-    for (int c = std::fgetc(from_); c != '\n'; c = std::fgetc(from_)) {
-      if (c == EOF) throw std::runtime_error("the reader ended before answering for " + path);
-      line += static_cast<char>(c);
-    }
-    nlohmann::json answer = nlohmann::json::parse(line);
-    if (answer.contains("error")) {
-      throw std::runtime_error("cannot read " + path + ": " + answer["error"].get<std::string>());
-    }
-    return answer;
+    return {{"pages", std::move(pages)}};
   }
 
  private:
-  pid_t pid_ = 0;
-  FILE* to_ = nullptr;
-  FILE* from_ = nullptr;
+  using Path = std::set<std::string>;  // the indirect dictionaries being spelled out
+
+  static bool isRef(const nlohmann::json& value) {
+    if (!value.is_string()) return false;
+    const std::string& text = value.get_ref<const std::string&>();
+    return text.ends_with(" R") && !text.empty() &&
+           std::isdigit(static_cast<unsigned char>(text[0]));
+  }
+  static bool isString(const nlohmann::json& value) {
+    return value.is_string() && (value.get_ref<const std::string&>().starts_with("u:") ||
+                                 value.get_ref<const std::string&>().starts_with("b:"));
+  }
+
+  nlohmann::json dumpAnnot(const nlohmann::json& entry) const {
+    nlohmann::json annot = dumpDict(entry, Path{});
+    const auto& dict = reader_.resolve(entry);
+    nlohmann::json indirect = nlohmann::json::array();
+    bool hasText = false;
+    for (const auto& [key, value] : dict.items()) {
+      if (isRef(value)) indirect.push_back(key.substr(1));
+      hasText = hasText || (isString(value) && value.get<std::string>().starts_with("u:"));
+    }
+    annot["_indirect"] = std::move(indirect);
+    // qpdf's JSON keeps the bytes of binary strings only; text strings are read as stored.
+    const auto stored = hasText && isRef(entry) ? reader_.rawStrings(entry.get<std::string>())
+                                                : std::map<std::string, std::string>{};
+    nlohmann::json raw = nlohmann::json::object();
+    for (const auto& [key, value] : dict.items()) {
+      if (!isString(value)) continue;
+      const auto found = stored.find(key.substr(1));
+      raw[key.substr(1)] =
+          Latin1(found != stored.end() ? found->second : qmtest::stringValue(value));
+    }
+    annot["_raw"] = std::move(raw);
+    return annot;
+  }
+
+  nlohmann::json dumpDict(const nlohmann::json& entry, const Path& path) const {
+    Path inner = path;
+    if (isRef(entry)) {
+      const std::string& ref = entry.get_ref<const std::string&>();
+      if (path.contains(ref)) return "<cycle>";
+      inner.insert(ref);
+    }
+    nlohmann::json dict = nlohmann::json::object();
+    for (const auto& [key, value] : reader_.resolve(entry).items()) {
+      dict[key.substr(1)] = dumpValue(value, inner);
+    }
+    return dict;
+  }
+
+  nlohmann::json dumpValue(const nlohmann::json& value, const Path& path) const {
+    if (isRef(value)) {
+      const std::string& ref = value.get_ref<const std::string&>();
+      if (reader_.isStream(ref)) {
+        return {{"stream", true},
+                {"indirect", true},
+                {"dict", dumpDict(reader_.object(ref), path)},
+                {"data", Latin1(reader_.streamData(value))}};
+      }
+      const auto& target = reader_.object(ref);
+      if (target.is_object())
+        return IsPage(target) ? nlohmann::json("<page>") : dumpDict(value, path);
+      return dumpValue(target, path);
+    }
+    if (isString(value)) return qmtest::stringText(value);
+    if (value.is_object()) return IsPage(value) ? nlohmann::json("<page>") : dumpDict(value, path);
+    if (value.is_array()) {
+      nlohmann::json items = nlohmann::json::array();
+      for (const auto& item : value) items.push_back(dumpValue(item, path));
+      return items;
+    }
+    return value;  // names, numbers, booleans and null read the same in qpdf's JSON
+  }
+
+  static bool IsPage(const nlohmann::json& dict) { return dict.value("/Type", "") == "/Page"; }
+
+  // Bytes as Latin-1 text, one character a byte, so that any byte shows in JSON.
+  static std::string Latin1(std::string_view bytes) {
+    std::string text;
+    for (const char byte : bytes) {
+      const auto code = static_cast<unsigned char>(byte);
+      if (code < 0x80) {
+        text += byte;
+      } else {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+      }
+    }
+    return text;
+  }
+
+  qmtest::QpdfReader reader_;
 };
 
 }  // namespace
 
-nlohmann::json DumpAnnots(const std::filesystem::path& pdf) {
-  static AnnotReader reader;
-  return reader.read(pdf);
-}
+nlohmann::json DumpAnnots(const std::filesystem::path& pdf) { return AnnotDumper(pdf).dump(); }
