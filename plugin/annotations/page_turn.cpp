@@ -11,20 +11,6 @@ ASFixed Negated(ASFixed value) {
                                                       : -value;
 }
 
-// Turning the page clockwise by a quarter makes its +y the shown +x and its -x the shown +y.
-ASFixedPoint ShownPoint(PageTurn turn, ASFixedPoint stored) {
-  switch (turn) {
-    case 90:
-      return {stored.v, Negated(stored.h)};
-    case 180:
-      return {Negated(stored.h), Negated(stored.v)};
-    case 270:
-      return {Negated(stored.v), stored.h};
-    default:
-      return stored;
-  }
-}
-
 // Shown space back to the page's: the turn undone.
 ASFixedPoint StoredPoint(PageTurn turn, ASFixedPoint shown) {
   switch (turn) {
@@ -46,6 +32,20 @@ ASFixedRect Bounds(ASFixedPoint a, ASFixedPoint b) {
 
 }  // namespace
 
+// Turning the page clockwise by a quarter makes its +y the shown +x and its -x the shown +y.
+ASFixedPoint ShownPoint(PageTurn turn, ASFixedPoint stored) {
+  switch (turn) {
+    case 90:
+      return {stored.v, Negated(stored.h)};
+    case 180:
+      return {Negated(stored.h), Negated(stored.v)};
+    case 270:
+      return {Negated(stored.v), stored.h};
+    default:
+      return stored;
+  }
+}
+
 PageTurn TurnOfPage(PDPage page) {
   const std::int32_t turn = gPDModel->PDPageGetRotate(page);
   return turn == 90 || turn == 180 || turn == 270 ? turn : 0;
@@ -55,6 +55,12 @@ ASFixedRect StoredRect(PageTurn turn, const ASFixedRect& shown) {
   if (turn != 90 && turn != 180 && turn != 270) return shown;
   return Bounds(StoredPoint(turn, {shown.left, shown.top}),
                 StoredPoint(turn, {shown.right, shown.bottom}));
+}
+
+ASFixedQuad StoredQuad(PageTurn turn, const ASFixedRect& shown) {
+  return {StoredPoint(turn, {shown.left, shown.top}), StoredPoint(turn, {shown.right, shown.top}),
+          StoredPoint(turn, {shown.left, shown.bottom}),
+          StoredPoint(turn, {shown.right, shown.bottom})};
 }
 
 ASFixedRect BoxAtClick(PageTurn turn, ASFixedPoint stored, int drop, int width, int height) {

@@ -14,9 +14,14 @@ using PageTurn = int;
 // The turn the host reports for `page`; anything but a quarter turn counts as none.
 PageTurn TurnOfPage(PDPage page);
 
+// A point of the page's space as the user sees it.
+ASFixedPoint ShownPoint(PageTurn turn, ASFixedPoint stored);
 // The rectangle of the page's space that `shown`, a box laid out as the user sees the page,
 // covers.
 ASFixedRect StoredRect(PageTurn turn, const ASFixedRect& shown);
+// The corners of `shown` in the page's space, each named as the user sees it (the top-left is
+// the corner at the shown top left), so the quad runs the way the page reads.
+ASFixedQuad StoredQuad(PageTurn turn, const ASFixedRect& shown);
 // The box of a mark width x height whose bottom-left corner lies `drop` units below the click
 // `stored`, all as the user sees the page; in the page's space.
 ASFixedRect BoxAtClick(PageTurn turn, ASFixedPoint stored, int drop, int width, int height);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "annotations/mark_writer.h"
+#include "annotations/page_turn.h"
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
 #include "marks/word_hit.h"
@@ -36,7 +37,7 @@ const char* HighlightColorWord(HighlightColor color) {
 
 namespace {
 
-// The box highlighted around a click that hits no word: 36 x 11.
+// The box highlighted around a click that hits no word: 36 x 11 as the user sees the page.
 constexpr std::int64_t kMissHalfWidth = 18 << 16;
 constexpr std::int64_t kMissHalfHeight = 0x58000;  // 5.5
 
@@ -65,18 +66,17 @@ ASFixedRect BoundsOf(const ASFixedQuad* quads, std::int32_t count) {
   return rect;
 }
 
-HighlightShape ShapeFor(const WordQuadHit& hit, ASFixedPoint point) {
+HighlightShape ShapeFor(const WordQuadHit& hit, ASFixedPoint point, PageTurn turn) {
   HighlightShape shape{};
   if (hit.found && hit.quadCount > 0) {
     shape.quadCount = std::min(hit.quadCount, kWordQuadCap);
     std::copy(hit.quads, hit.quads + shape.quadCount, shape.quads);
   } else {
-    const ASFixed left = Offset(point.h, -kMissHalfWidth);
-    const ASFixed right = Offset(point.h, kMissHalfWidth);
-    const ASFixed top = Offset(point.v, kMissHalfHeight);
-    const ASFixed bottom = Offset(point.v, -kMissHalfHeight);
+    const ASFixedPoint click = ShownPoint(turn, point);
     shape.quadCount = 1;
-    shape.quads[0] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    shape.quads[0] =
+        StoredQuad(turn, {Offset(click.h, -kMissHalfWidth), Offset(click.v, kMissHalfHeight),
+                          Offset(click.h, kMissHalfWidth), Offset(click.v, -kMissHalfHeight)});
   }
   shape.rect = BoundsOf(shape.quads, shape.quadCount);
   return shape;
@@ -156,7 +156,7 @@ void PlaceHighlight(AVPageView view, AVDevCoord x, AVDevCoord y) {
         if (page == nullptr) return Outcome::NoPage;
         const PDDoc doc = gAcroView->AVDocGetPDDoc(gAcroView->AVPageViewGetAVDoc(view));
         const WordQuadHit hit = FindWordQuadsAt(doc, gAcroView->AVPageViewGetPageNum(view), point);
-        AddHighlight(view, page, ShapeFor(hit, point), colour);
+        AddHighlight(view, page, ShapeFor(hit, point, TurnOfPage(page)), colour);
         return Outcome::Placed;
       },
       &NoteFor);

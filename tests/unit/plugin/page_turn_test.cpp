@@ -210,4 +210,37 @@ TEST_F(PageTurnTest, EveryMarkSitsAsOnAnUnturnedPageAndReadsUpright) {
   }
 }
 
+// A click on no word highlights a 36 x 11 box around itself as the user sees the page, its
+// corners named as seen, so that viewers draw it lying along the shown line.
+TEST_F(PageTurnTest, AHighlightThatHitsNoWordLiesAsThePageReads) {
+  constexpr AVDevCoord kX = 300, kY = 300;
+  toolState = ToolState::Highlight;
+  for (int pageNum = 0; pageNum < static_cast<int>(kPages.size()); ++pageNum) {
+    host_->showPage(View(), pageNum);
+    ASSERT_TRUE(host_->click(View(), kX, kY));
+  }
+  const json dump = SaveAndDump();
+  for (int pageNum = 0; pageNum < static_cast<int>(kPages.size()); ++pageNum) {
+    const TurnedPage& page = kPages[pageNum];
+    SCOPED_TRACE("page turned " + std::to_string(page.rotate) + (page.cropped ? ", cropped" : ""));
+    host_->showPage(View(), pageNum);
+    const json& annots = Annots(dump, pageNum);
+    ASSERT_EQ(annots.size(), 1u);
+    ExpectBox(Look(annots[0]), {kX - 18, kY - 5.5, kX + 18, kY + 5.5});
+    const json& quad = annots[0].at("QuadPoints");
+    ASSERT_EQ(quad.size(), 8u);
+    const double seen[4][2] = {
+        {kX - 18, kY - 5.5}, {kX + 18, kY - 5.5}, {kX - 18, kY + 5.5}, {kX + 18, kY + 5.5}};
+    for (int corner = 0; corner < 4; ++corner) {
+      SCOPED_TRACE("corner " + std::to_string(corner));
+      const AVDevPoint at = host_->pageToDevice(
+          View(),
+          {RealToFixed(Number(quad[2 * corner])), RealToFixed(Number(quad[2 * corner + 1]))});
+      EXPECT_NEAR(at.x, seen[corner][0], 1);
+      EXPECT_NEAR(at.y, seen[corner][1], 1);
+    }
+  }
+  EXPECT_EQ(host_->pagesHeld(), 0);
+}
+
 }  // namespace
