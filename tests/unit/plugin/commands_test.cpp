@@ -132,7 +132,6 @@ TEST_F(CommandsTest, TheNineButtonsGoOnANewQuillmarkToolbarInOrder) {
 // The host's toolbars as a test arranges them: names it pretends not to have, a refusal to make
 // new toolbars, and a record of what was asked.
 struct ToolbarHost {
-  static inline AcroViewTable table{};
   static inline std::set<std::string> hidden;
   static inline bool refuseNew = false;
   static inline std::vector<std::string> asked;  // names looked up; "new NAME" for creations
@@ -148,13 +147,13 @@ struct ToolbarHost {
     return viewer::Host::acroViewTable().AVAppNewToolBar(name, title);
   }
   static void Offer(viewer::Host& host, std::set<std::string> hide, bool refuse) {
-    table = viewer::Host::acroViewTable();
-    table.AVAppGetToolBarByName = &GetByName;
-    table.AVAppNewToolBar = &New;
     hidden = std::move(hide);
     refuseNew = refuse;
     asked.clear();
-    host.offerTable(kAcroViewHFTName, kOfferedVersion, &table);
+    ChangedTable<AcroViewTable>()
+        .Set(&AcroViewTable::AVAppGetToolBarByName, &GetByName)
+        .Set(&AcroViewTable::AVAppNewToolBar, &New)
+        .OfferTo(host);
   }
 };
 
@@ -222,7 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The host refuses to make one menu item or one button, or the whole menu.
 struct RefusingHost {
-  static inline AcroViewTable table{};
   static inline std::string refusedName;
   static inline bool noMenubar = false;
   static inline bool noMenu = false;
@@ -244,15 +242,15 @@ struct RefusingHost {
     return viewer::Host::acroViewTable().AVToolButtonNew(name, icon, longOnly, separator);
   }
   static void Offer(viewer::Host& host, std::string refuse, bool withoutMenubar, bool withoutMenu) {
-    table = viewer::Host::acroViewTable();
-    table.AVAppGetMenubar = &Menubar;
-    table.AVMenuNew = &Menu;
-    table.AVMenuItemNew = &Item;
-    table.AVToolButtonNew = &Button;
     refusedName = std::move(refuse);
     noMenubar = withoutMenubar;
     noMenu = withoutMenu;
-    host.offerTable(kAcroViewHFTName, kOfferedVersion, &table);
+    ChangedTable<AcroViewTable>()
+        .Set(&AcroViewTable::AVAppGetMenubar, &Menubar)
+        .Set(&AcroViewTable::AVMenuNew, &Menu)
+        .Set(&AcroViewTable::AVMenuItemNew, &Item)
+        .Set(&AcroViewTable::AVToolButtonNew, &Button)
+        .OfferTo(host);
   }
 };
 

@@ -296,7 +296,6 @@ TEST_F(ClearAllTest, AnOwnLinkCountsAsAMarkOfItsOwn) {
 }
 
 struct PageOneMissing {
-  static inline PDModelTable table{};
   static PDPage Acquire(PDDoc doc, std::int32_t pageNum) {
     if (pageNum == samples::kMarkupLongWordPage) return nullptr;
     return viewer::Host::pdModelTable().PDDocAcquirePage(doc, pageNum);
@@ -305,9 +304,9 @@ struct PageOneMissing {
 
 TEST_F(ClearAllTest, APageThatCannotBeHadIsSkippedAndTheRestCleared) {
   Restart();
-  PageOneMissing::table = viewer::Host::pdModelTable();
-  PageOneMissing::table.PDDocAcquirePage = &PageOneMissing::Acquire;
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &PageOneMissing::table);
+  ChangedTable<PDModelTable>()
+      .Set(&PDModelTable::PDDocAcquirePage, &PageOneMissing::Acquire)
+      .OfferTo(*host_);
   OpenAndLoad(MarkupSamplePath());
   MarkEveryPage();  // the plug-in cannot reach page 1: its tick is not placed either
 

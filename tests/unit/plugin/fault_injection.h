@@ -4,6 +4,9 @@
 // is in fault_sweep.h.
 #pragma once
 
+#include <cstdint>
+#include <type_traits>
+
 #include "sdk/host_error.h"
 #include "sdk/tables.h"
 #include "viewer/host.h"
@@ -44,6 +47,44 @@ struct HostTableOf<AcroSupportTable> {
 
 // The version the host offers its own tables at.
 inline constexpr ASVersion kOfferedVersion = viewer::Host::tableVersion;
+
+// A host that answers otherwise: the host's own `Table` with some entries replaced, offered under
+// the table's name before the plug-in loads. The copy is static, so it outlives the plug-in.
+//   ChangedTable<PDModelTable>().Set(&PDModelTable::PDDocAcquirePage, &NoPageToBeHad).OfferTo(host)
+template <typename Table>
+class ChangedTable {
+ public:
+  ChangedTable() { Copy() = HostTableOf<Table>::original(); }
+
+  template <typename Entry>
+  ChangedTable& Set(Entry Table::*entry, std::type_identity_t<Entry> answer) {
+    Copy().*entry = answer;
+    return *this;
+  }
+
+  void OfferTo(viewer::Host& host) {
+    host.offerTable(HostTableOf<Table>::name, kOfferedVersion, &Copy());
+  }
+
+ private:
+  static Table& Copy() {
+    static Table table{};
+    return table;
+  }
+};
+
+// Answers of a host that refuses.
+inline ASBool ReportedInvalid(PDAnnot) { return false; }
+inline PDPage NoPageToBeHad(PDDoc, std::int32_t) { return nullptr; }
+
+// Counts the plug-in's page notifications and passes each on to the host.
+struct PageNotifications {
+  static inline int count = 0;
+  static void Count(PDPage page) {
+    ++count;
+    viewer::Host::pdModelTable().PDPageNotifyContentsDidChange(page);
+  }
+};
 
 template <auto Entry>
 struct RaiseOnCall;

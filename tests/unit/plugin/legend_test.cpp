@@ -258,7 +258,6 @@ TEST_F(LegendTest, WithNoDocumentOpenItSaysSo) {
 
 // The host answers that the Nth annotation created is not valid.
 struct InvalidNthAnnot {
-  static inline PDModelTable table{};
   static inline int calls = 0;
   static inline int invalidOn = 0;
   static ASBool IsValid(PDAnnot annot) {
@@ -269,11 +268,11 @@ struct InvalidNthAnnot {
 
 TEST_F(LegendTest, ALineTheHostRefusesIsLeftOutAndTheNextStillMovesDown) {
   Restart();
-  InvalidNthAnnot::table = viewer::Host::pdModelTable();
-  InvalidNthAnnot::table.PDAnnotIsValid = &InvalidNthAnnot::IsValid;
   InvalidNthAnnot::calls = 0;
   InvalidNthAnnot::invalidOn = 3;  // the heading, "F", then "T" is refused
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &InvalidNthAnnot::table);
+  ChangedTable<PDModelTable>()
+      .Set(&PDModelTable::PDAnnotIsValid, &InvalidNthAnnot::IsValid)
+      .OfferTo(*host_);
   OpenSampleAndLoad();
   for (const char* code : {"F", "T", "TB"}) RecordUsedMark(code, code);
   host_->showPage(View(), kSample.cropped);
@@ -285,16 +284,9 @@ TEST_F(LegendTest, ALineTheHostRefusesIsLeftOutAndTheNextStillMovesDown) {
               {Heading(y), Entry(y, 0, "F     F", "F"), Entry(y, 2, "TB    TB", "TB")});
 }
 
-struct NoPage {
-  static inline PDModelTable table{};
-  static PDPage Acquire(PDDoc, std::int32_t) { return nullptr; }
-};
-
 TEST_F(LegendTest, APageThatCannotBeHadEndsItSilently) {
   Restart();
-  NoPage::table = viewer::Host::pdModelTable();
-  NoPage::table.PDDocAcquirePage = &NoPage::Acquire;
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &NoPage::table);
+  ChangedTable<PDModelTable>().Set(&PDModelTable::PDDocAcquirePage, &NoPageToBeHad).OfferTo(*host_);
   OpenSampleAndLoad();
   RecordUsedMark("F", "Footed");
   PrintTickmarkLegend();

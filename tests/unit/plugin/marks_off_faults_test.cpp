@@ -131,25 +131,15 @@ INSTANTIATE_TEST_SUITE_P(ClearAll, FaultSweepTest,
 
 // --- the host refusing ---------------------------------------------------------------------------
 
-// The host answers that the new annotation is not valid, and counts the page notifications.
-struct InvalidAnnot {
-  static inline PDModelTable table{};
-  static inline int notified = 0;
-  static ASBool IsValid(PDAnnot) { return false; }
-  static void Notify(PDPage page) {
-    ++notified;
-    viewer::Host::pdModelTable().PDPageNotifyContentsDidChange(page);
-  }
-};
-
 using MarksHostTest = PlugInTest;
 
 TEST_F(MarksHostTest, AHighlightTheHostCallsInvalidWritesNothingButTheViewIsRefreshed) {
-  InvalidAnnot::table = viewer::Host::pdModelTable();
-  InvalidAnnot::table.PDAnnotIsValid = &InvalidAnnot::IsValid;
-  InvalidAnnot::table.PDPageNotifyContentsDidChange = &InvalidAnnot::Notify;
-  InvalidAnnot::notified = 0;
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &InvalidAnnot::table);
+  // The host answers that the new annotation is not valid.
+  ChangedTable<PDModelTable>()
+      .Set(&PDModelTable::PDAnnotIsValid, &ReportedInvalid)
+      .Set(&PDModelTable::PDPageNotifyContentsDidChange, &PageNotifications::Count)
+      .OfferTo(*host_);
+  PageNotifications::count = 0;
   OpenSampleAndLoad();
   toolState = ToolState::Highlight;
   const int redraws = host_->redrawCount(View());
@@ -157,21 +147,14 @@ TEST_F(MarksHostTest, AHighlightTheHostCallsInvalidWritesNothingButTheViewIsRefr
   EXPECT_TRUE(host_->click(View(), 78, 113));
   EXPECT_TRUE(host_->alerts().empty());
   EXPECT_EQ(AnnotCount(kSample.ledger), 0);
-  EXPECT_EQ(InvalidAnnot::notified, 1);
+  EXPECT_EQ(PageNotifications::count, 1);
   EXPECT_EQ(host_->redrawCount(View()), redraws + 1);
   EXPECT_EQ(host_->held(), viewer::Host::Held{});
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 }
 
-struct NoPage {
-  static inline PDModelTable table{};
-  static PDPage Acquire(PDDoc, std::int32_t) { return nullptr; }
-};
-
 TEST_F(MarksHostTest, WithoutAPageTheHighlighterAndTheEraserDoNothingSilently) {
-  NoPage::table = viewer::Host::pdModelTable();
-  NoPage::table.PDDocAcquirePage = &NoPage::Acquire;
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &NoPage::table);
+  ChangedTable<PDModelTable>().Set(&PDModelTable::PDDocAcquirePage, &NoPageToBeHad).OfferTo(*host_);
   OpenSampleAndLoad();
   const int redraws = host_->redrawCount(View());
   for (const ToolState tool : {ToolState::Highlight, ToolState::Eraser}) {

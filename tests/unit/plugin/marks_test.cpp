@@ -24,7 +24,6 @@ using nlohmann::json;
 // The host's PDModel table with some answers changed: no destination page, or one annotation
 // reported as not valid.
 struct ChangedPDModel {
-  static inline PDModelTable table{};
   static inline int noPage = -1;
   static inline int invalidOn = 0;  // the nth validity question answers false
   static inline int asked = 0;
@@ -38,13 +37,13 @@ struct ChangedPDModel {
     return viewer::Host::pdModelTable().PDAnnotIsValid(annot);
   }
   static void Offer(viewer::Host& host, int withoutPage, int invalidNth) {
-    table = viewer::Host::pdModelTable();
-    table.PDDocAcquirePage = &Acquire;
-    table.PDAnnotIsValid = &IsValid;
     noPage = withoutPage;
     invalidOn = invalidNth;
     asked = 0;
-    host.offerTable(kPDModelHFTName, kOfferedVersion, &table);
+    ChangedTable<PDModelTable>()
+        .Set(&PDModelTable::PDDocAcquirePage, &Acquire)
+        .Set(&PDModelTable::PDAnnotIsValid, &IsValid)
+        .OfferTo(host);
   }
 };
 

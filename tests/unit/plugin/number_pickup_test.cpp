@@ -67,7 +67,6 @@ const std::vector<WordCase> kWords = {
 
 // The host's word finder, answering every word with the text under test.
 struct WordText {
-  static inline PDModelTable table{};
   static inline std::string text;
   static std::int32_t Get(PDWord, char* buffer, std::int32_t size) {
     const std::size_t length = std::min(text.size(), static_cast<std::size_t>(size - 1));
@@ -179,9 +178,9 @@ class PickedWordTest : public NumberPickUpTest, public ::testing::WithParamInter
  protected:
   void SetUp() override {
     PlugInTest::SetUp();
-    WordText::table = viewer::Host::pdModelTable();
-    WordText::table.PDWordGetString = &WordText::Get;
-    host_->offerTable(kPDModelHFTName, kOfferedVersion, &WordText::table);
+    ChangedTable<PDModelTable>()
+        .Set(&PDModelTable::PDWordGetString, &WordText::Get)
+        .OfferTo(*host_);
     OpenSampleAndLoad();
     Prepare();
   }
@@ -339,7 +338,6 @@ TEST_F(PickUpOnALineTest, AFigureIsReadWithTheSignsAndGroupsStandingApartFromIt)
 // Every word of the page lies in one box, from (100, 200) to (120, 210), and reads as the
 // number of words read so far.
 struct OneBox {
-  static inline PDModelTable table{};
   static inline int wordsRead = 0;
   static std::int32_t NumQuads(PDWord) { return 1; }
   static ASBool NthQuad(PDWord, std::int32_t, ASFixedQuad* quad) {
@@ -356,12 +354,12 @@ class WordBoxTest : public NumberPickUpTest {
  protected:
   void SetUp() override {
     PlugInTest::SetUp();
-    OneBox::table = viewer::Host::pdModelTable();
-    OneBox::table.PDWordGetNumQuads = &OneBox::NumQuads;
-    OneBox::table.PDWordGetNthQuad = &OneBox::NthQuad;
-    OneBox::table.PDWordGetString = &OneBox::Get;
     OneBox::wordsRead = 0;
-    host_->offerTable(kPDModelHFTName, kOfferedVersion, &OneBox::table);
+    ChangedTable<PDModelTable>()
+        .Set(&PDModelTable::PDWordGetNumQuads, &OneBox::NumQuads)
+        .Set(&PDModelTable::PDWordGetNthQuad, &OneBox::NthQuad)
+        .Set(&PDModelTable::PDWordGetString, &OneBox::Get)
+        .OfferTo(*host_);
     OpenSampleAndLoad();
     Prepare();
     host_->setZoom(View(), 5000);  // a fiftieth of a unit per pixel

@@ -258,7 +258,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The host's redaction service raises: the plug-in writes the annotation itself; when that fails
 // too, the user is told and nothing is tagged.
 struct NoRedactionService {
-  static inline PDModelTable table{};
   static inline bool pagesToo = false;
   static PDAnnot Create(PDDoc, const PDRedactParamsRec*) { throw HostError("no service"); }
   static PDPage Acquire(PDDoc doc, std::int32_t pageNum) {
@@ -269,11 +268,11 @@ struct NoRedactionService {
 class FallbackTest : public PlugInTest {
  protected:
   void Start(bool pagesToo) {
-    NoRedactionService::table = viewer::Host::pdModelTable();
-    NoRedactionService::table.PDDocCreateRedaction = &NoRedactionService::Create;
-    NoRedactionService::table.PDDocAcquirePage = &NoRedactionService::Acquire;
     NoRedactionService::pagesToo = pagesToo;
-    host_->offerTable(kPDModelHFTName, kOfferedVersion, &NoRedactionService::table);
+    ChangedTable<PDModelTable>()
+        .Set(&PDModelTable::PDDocCreateRedaction, &NoRedactionService::Create)
+        .Set(&PDModelTable::PDDocAcquirePage, &NoRedactionService::Acquire)
+        .OfferTo(*host_);
     OpenAndLoad(MarkupSamplePath());
     toolState = ToolState::Redact;
     host_->answerNextDrag({200, 160});
@@ -370,7 +369,6 @@ TEST_F(ApplyTest, AMarkTheHostLeavesMakesTheApplyFail) {
 
 // The marks of two pages reach the host in one call, in page order.
 struct ApplyCalls {
-  static inline PDModelTable table{};
   static inline int calls = 0;
   static inline std::vector<int> pages;
   static ASBool Apply(PDDoc doc, const PDApplyRedactionParamsRec* params) {
@@ -385,11 +383,11 @@ struct ApplyCalls {
 };
 
 TEST_F(PlugInTest, MarksOfSeveralPagesGoToTheHostInOneCallInPageOrder) {
-  ApplyCalls::table = viewer::Host::pdModelTable();
-  ApplyCalls::table.PDDocApplyRedactions = &ApplyCalls::Apply;
   ApplyCalls::calls = 0;
   ApplyCalls::pages.clear();
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &ApplyCalls::table);
+  ChangedTable<PDModelTable>()
+      .Set(&PDModelTable::PDDocApplyRedactions, &ApplyCalls::Apply)
+      .OfferTo(*host_);
   OpenAndLoad(MarkupSamplePath());
   toolState = ToolState::Redact;
   // Page 2 first (low on the page), then page 1 (high on it): collected in page order.

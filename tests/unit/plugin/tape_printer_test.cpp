@@ -170,16 +170,9 @@ TEST_F(TapePrinterTest, WithNoDocumentOpenItSaysSo) {
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 }
 
-struct InvalidAnnot {
-  static inline PDModelTable table{};
-  static ASBool IsValid(PDAnnot) { return false; }
-};
-
 TEST_F(TapePrinterTest, AnAnnotationTheHostRefusesAddsNothing) {
   Restart();
-  InvalidAnnot::table = viewer::Host::pdModelTable();
-  InvalidAnnot::table.PDAnnotIsValid = &InvalidAnnot::IsValid;
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &InvalidAnnot::table);
+  ChangedTable<PDModelTable>().Set(&PDModelTable::PDAnnotIsValid, &ReportedInvalid).OfferTo(*host_);
   OpenSampleAndLoad();
   SetTape({"1 +"});
   PrintTapeToPage();
@@ -188,16 +181,9 @@ TEST_F(TapePrinterTest, AnAnnotationTheHostRefusesAddsNothing) {
   EXPECT_EQ(host_->pagesHeld(), 0);
 }
 
-struct NoPage {
-  static inline PDModelTable table{};
-  static PDPage Acquire(PDDoc, std::int32_t) { return nullptr; }
-};
-
 TEST_F(TapePrinterTest, APageThatCannotBeHadEndsItSilently) {
   Restart();
-  NoPage::table = viewer::Host::pdModelTable();
-  NoPage::table.PDDocAcquirePage = &NoPage::Acquire;
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &NoPage::table);
+  ChangedTable<PDModelTable>().Set(&PDModelTable::PDDocAcquirePage, &NoPageToBeHad).OfferTo(*host_);
   OpenSampleAndLoad();
   SetTape({"1 +"});
   PrintTapeToPage();

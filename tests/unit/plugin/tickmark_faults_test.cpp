@@ -47,25 +47,15 @@ INSTANTIATE_TEST_SUITE_P(Tickmark, FaultSweepTest,
                                                      "Failed to place tickmark.",
                                                      &TickNotHalfDoneAndToolStillWorks}));
 
-// The host answers that the new annotation is not valid, and counts the page notifications.
-struct InvalidAnnot {
-  static inline PDModelTable table{};
-  static inline int notified = 0;
-  static ASBool IsValid(PDAnnot) { return false; }
-  static void Notify(PDPage page) {
-    ++notified;
-    viewer::Host::pdModelTable().PDPageNotifyContentsDidChange(page);
-  }
-};
-
 using TickmarkHostTest = PlugInTest;
 
 TEST_F(TickmarkHostTest, AnInvalidAnnotationWritesNothingSilentlyButTheViewIsRefreshed) {
-  InvalidAnnot::table = viewer::Host::pdModelTable();
-  InvalidAnnot::table.PDAnnotIsValid = &InvalidAnnot::IsValid;
-  InvalidAnnot::table.PDPageNotifyContentsDidChange = &InvalidAnnot::Notify;
-  InvalidAnnot::notified = 0;
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &InvalidAnnot::table);
+  // The host answers that the new annotation is not valid.
+  ChangedTable<PDModelTable>()
+      .Set(&PDModelTable::PDAnnotIsValid, &ReportedInvalid)
+      .Set(&PDModelTable::PDPageNotifyContentsDidChange, &PageNotifications::Count)
+      .OfferTo(*host_);
+  PageNotifications::count = 0;
   OpenSampleAndLoad();
   toolState = ToolState::Tickmark;
   const int redraws = host_->redrawCount(View());
@@ -74,21 +64,14 @@ TEST_F(TickmarkHostTest, AnInvalidAnnotationWritesNothingSilentlyButTheViewIsRef
   EXPECT_TRUE(host_->alerts().empty());
   EXPECT_EQ(AnnotCount(kSample.ledger), 0);
   EXPECT_EQ(usedMarkList.count, 0);
-  EXPECT_EQ(InvalidAnnot::notified, 1);
+  EXPECT_EQ(PageNotifications::count, 1);
   EXPECT_EQ(host_->redrawCount(View()), redraws + 1);
   EXPECT_EQ(host_->pagesHeld(), 0);
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 }
 
-struct NoPage {
-  static inline PDModelTable table{};
-  static PDPage Acquire(PDDoc, std::int32_t) { return nullptr; }
-};
-
 TEST_F(TickmarkHostTest, NoPageMeansNothingHappensSilently) {
-  NoPage::table = viewer::Host::pdModelTable();
-  NoPage::table.PDDocAcquirePage = &NoPage::Acquire;
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &NoPage::table);
+  ChangedTable<PDModelTable>().Set(&PDModelTable::PDDocAcquirePage, &NoPageToBeHad).OfferTo(*host_);
   OpenSampleAndLoad();
   toolState = ToolState::Tickmark;
   const int redraws = host_->redrawCount(View());
@@ -106,14 +89,13 @@ TEST_F(TickmarkHostTest, NoPageMeansNothingHappensSilently) {
 // Not a host error: it leaves the command for the host's fence around the callback, and the
 // guard still lets go of the page and pops its frame on the way.
 struct OutOfMemory {
-  static inline PDModelTable table{};
   static PDAnnot Create(PDPage, ASAtom, const ASFixedRect*) { throw std::bad_alloc(); }
 };
 
 TEST_F(TickmarkHostTest, AnythingElseEscapingStillReleasesThePageAndPopsTheFrame) {
-  OutOfMemory::table = viewer::Host::pdModelTable();
-  OutOfMemory::table.PDPageCreateAnnot = &OutOfMemory::Create;
-  host_->offerTable(kPDModelHFTName, kOfferedVersion, &OutOfMemory::table);
+  ChangedTable<PDModelTable>()
+      .Set(&PDModelTable::PDPageCreateAnnot, &OutOfMemory::Create)
+      .OfferTo(*host_);
   OpenSampleAndLoad();
   toolState = ToolState::Tickmark;
 
@@ -131,7 +113,6 @@ TEST_F(TickmarkHostTest, AnythingElseEscapingStillReleasesThePageAndPopsTheFrame
 // tick's box stops at that edge instead of wrapping to the far side of the page (a rectangle
 // 65,514 points wide).
 struct FarCorner {
-  static inline AcroViewTable table{};
   static void ToPage(AVPageView, AVDevCoord, AVDevCoord, ASFixedPoint* point) {
     *point = {Int16ToFixed(32767), -Int16ToFixed(32767)};
   }
@@ -139,9 +120,9 @@ struct FarCorner {
 
 TEST_F(TickmarkHostTest, ATickAtTheEdgeOfPageCoordinatesStopsThere) {
   constexpr int kTickHeight = 14;
-  FarCorner::table = viewer::Host::acroViewTable();
-  FarCorner::table.AVPageViewDevicePointToPage = &FarCorner::ToPage;
-  host_->offerTable(kAcroViewHFTName, kOfferedVersion, &FarCorner::table);
+  ChangedTable<AcroViewTable>()
+      .Set(&AcroViewTable::AVPageViewDevicePointToPage, &FarCorner::ToPage)
+      .OfferTo(*host_);
   OpenSampleAndLoad();
   toolState = ToolState::Tickmark;
 
