@@ -53,10 +53,7 @@ int virtualKey(Operands& operands) {
 }
 
 viewer::PageCursor cursorNamed(const std::string& name) {
-  if (name == "cross") return viewer::PageCursor::Cross;
-  if (name == "no") return viewer::PageCursor::No;
-  if (name == "host") return viewer::PageCursor::Host;
-  if (name == "arrow") return viewer::PageCursor::Arrow;
+  if (const auto cursor = viewer::pageCursorNamed(name)) return *cursor;
   throw LineError("unknown cursor " + detail::quote(name) + " (cross, no, host or arrow)");
 }
 

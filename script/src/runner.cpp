@@ -40,20 +40,6 @@ std::string withoutCarriageReturns(std::string text) {
   return text;
 }
 
-std::string_view cursorName(viewer::PageCursor cursor) {
-  switch (cursor) {
-    case viewer::PageCursor::Cross:
-      return "cross";
-    case viewer::PageCursor::No:
-      return "no";
-    case viewer::PageCursor::Arrow:
-      return "arrow";
-    case viewer::PageCursor::Host:
-      break;
-  }
-  return "host";
-}
-
 // A coordinate as the script would write it: no trailing zeros.
 std::string number(double value) {
   std::ostringstream text;
@@ -221,8 +207,8 @@ class Session {
   void operator()(const ExpectCursor& command) {
     const auto shown = host_.cursorAt(view(), pointer_.x, pointer_.y);
     if (shown != command.cursor) {
-      throw Stop("expected the " + std::string(cursorName(command.cursor)) +
-                 " cursor over the page, found " + std::string(cursorName(shown)));
+      throw Stop("expected the " + std::string(viewer::pageCursorName(command.cursor)) +
+                 " cursor over the page, found " + std::string(viewer::pageCursorName(shown)));
     }
   }
 

@@ -90,6 +90,34 @@ bool Host::rightClick(AVPageView view, AVDevCoord x, AVDevCoord y) {
                                     kSingleClick);
 }
 
+namespace {
+
+struct NamedCursor {
+  PageCursor cursor;
+  std::string_view name;
+};
+
+constexpr NamedCursor kCursorNames[] = {{PageCursor::Host, "host"},
+                                        {PageCursor::Cross, "cross"},
+                                        {PageCursor::No, "no"},
+                                        {PageCursor::Arrow, "arrow"}};
+
+}  // namespace
+
+std::string_view pageCursorName(PageCursor cursor) {
+  for (const NamedCursor& named : kCursorNames) {
+    if (named.cursor == cursor) return named.name;
+  }
+  return "host";
+}
+
+std::optional<PageCursor> pageCursorNamed(std::string_view name) {
+  for (const NamedCursor& named : kCursorNames) {
+    if (named.name == name) return named.cursor;
+  }
+  return std::nullopt;
+}
+
 PageCursor Host::cursorAt(AVPageView view, AVDevCoord x, AVDevCoord y) {
   state_->view(view);
   // The host's own arrow first, so that a handler that claims the cursor without setting one

@@ -17,20 +17,6 @@ using nlohmann::json;
 constexpr std::size_t kMaxTextBytes = 4096;
 constexpr int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400, 800};
 
-const char* cursorName(viewer::PageCursor cursor) {
-  switch (cursor) {
-    case viewer::PageCursor::Cross:
-      return "cross";
-    case viewer::PageCursor::No:
-      return "no";
-    case viewer::PageCursor::Arrow:
-      return "arrow";
-    case viewer::PageCursor::Host:
-      break;
-  }
-  return "host";
-}
-
 // A whole number the page sent, refused outside [lowest, highest].
 std::int64_t whole(const json& value, std::int64_t lowest, std::int64_t highest) {
   if (!value.is_number_integer()) throw std::invalid_argument("A number was expected.");
@@ -238,7 +224,8 @@ std::string Session::cursorAt(const json& at) {
   return ui_.run([&]() -> std::string {
     const AVDoc doc = host_->activeDocument();
     if (doc == nullptr) return "host";
-    return cursorName(host_->cursorAt(host_->pageView(doc), where.x, where.y));
+    return std::string(
+        viewer::pageCursorName(host_->cursorAt(host_->pageView(doc), where.x, where.y)));
   });
 }
 

@@ -152,6 +152,18 @@ TEST_F(HandlersTest, TheCursorIsTheOneAHandlerSetOrTheHostsOwn) {
   }
 }
 
+// Scripts write the names and the workbench shows them: each reads back as its cursor.
+TEST(PageCursorNameTest, EachCursorReadsBackFromItsNameAndNoOtherNameIsOne) {
+  for (const PageCursor cursor :
+       {PageCursor::Host, PageCursor::Cross, PageCursor::No, PageCursor::Arrow}) {
+    EXPECT_EQ(pageCursorNamed(pageCursorName(cursor)), cursor) << pageCursorName(cursor);
+  }
+  EXPECT_EQ(pageCursorName(PageCursor::Cross), "cross");
+  for (const std::string_view other : {"hand", "", "Cross", "cross "}) {
+    EXPECT_FALSE(pageCursorNamed(other).has_value()) << other;
+  }
+}
+
 TEST_F(HandlersTest, RegisteringAHandlerAgainKeepsItsPlaceAndTakesTheNewData) {
   std::vector<Behaviour> behaviours = {{"old", false}, {"other", false}, {"new", true}};
   ASCallback callback = callbackFor(onClick);

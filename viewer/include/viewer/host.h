@@ -20,6 +20,10 @@
 namespace viewer {
 
 enum class PageCursor { Host, Cross, No, Arrow };
+// The cursor's name as scripts and front-ends write it: host, cross, no or arrow.
+std::string_view pageCursorName(PageCursor cursor);
+// The cursor of that name; none for any other name.
+std::optional<PageCursor> pageCursorNamed(std::string_view name);
 
 struct TableRequest {
   std::string name;
