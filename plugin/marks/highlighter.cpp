@@ -53,19 +53,6 @@ ASFixed Offset(ASFixed value, std::int64_t by) {
       value + by, std::numeric_limits<ASFixed>::min(), std::numeric_limits<ASFixed>::max()));
 }
 
-ASFixedRect BoundsOf(const ASFixedQuad* quads, std::int32_t count) {
-  ASFixedRect rect{quads[0].tl.h, quads[0].tl.v, quads[0].tl.h, quads[0].tl.v};
-  for (std::int32_t i = 0; i < count; ++i) {
-    for (const ASFixedPoint& corner : {quads[i].tl, quads[i].tr, quads[i].bl, quads[i].br}) {
-      rect.left = std::min(rect.left, corner.h);
-      rect.right = std::max(rect.right, corner.h);
-      rect.bottom = std::min(rect.bottom, corner.v);
-      rect.top = std::max(rect.top, corner.v);
-    }
-  }
-  return rect;
-}
-
 HighlightShape ShapeFor(const WordQuadHit& hit, ASFixedPoint point, PageTurn turn) {
   HighlightShape shape{};
   if (hit.found && hit.quadCount > 0) {
@@ -78,7 +65,7 @@ HighlightShape ShapeFor(const WordQuadHit& hit, ASFixedPoint point, PageTurn tur
         StoredQuad(turn, {Offset(click.h, -kMissHalfWidth), Offset(click.v, kMissHalfHeight),
                           Offset(click.h, kMissHalfWidth), Offset(click.v, -kMissHalfHeight)});
   }
-  shape.rect = BoundsOf(shape.quads, shape.quadCount);
+  shape.rect = BoundsOfQuads(shape.quads, shape.quadCount);
   return shape;
 }
 

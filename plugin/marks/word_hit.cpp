@@ -39,6 +39,19 @@ bool QuadHit(const ASFixedQuad& quad, ASFixedPoint point) {
          *minV - kHitTolerance <= point.v && point.v <= *maxV + kHitTolerance;
 }
 
+ASFixedRect BoundsOfQuads(const ASFixedQuad* quads, std::int32_t count) {
+  ASFixedRect rect{quads[0].tl.h, quads[0].tl.v, quads[0].tl.h, quads[0].tl.v};
+  for (std::int32_t i = 0; i < count; ++i) {
+    for (const ASFixedPoint& corner : {quads[i].tl, quads[i].tr, quads[i].bl, quads[i].br}) {
+      rect.left = std::min(rect.left, corner.h);
+      rect.right = std::max(rect.right, corner.h);
+      rect.bottom = std::min(rect.bottom, corner.v);
+      rect.top = std::max(rect.top, corner.v);
+    }
+  }
+  return rect;
+}
+
 WordQuadHit FindWordQuadsAt(PDDoc doc, std::int32_t pageNum, ASFixedPoint point) {
   WordQuadHit hit{};
   hit.point = point;

@@ -22,6 +22,10 @@ struct WordQuadHit {
 // included.
 bool QuadHit(const ASFixedQuad& quad, ASFixedPoint point);
 
+// The page rectangle that holds `count` quads (at least one): left and right the smallest and
+// largest h, bottom and top the smallest and largest v.
+ASFixedRect BoundsOfQuads(const ASFixedQuad* quads, std::int32_t count);
+
 // The first word in the host's order with a quad under the point; all of its (capped) quads are
 // taken even when only one was hit. A host failure is answered as nothing found.
 WordQuadHit FindWordQuadsAt(PDDoc doc, std::int32_t pageNum, ASFixedPoint point);

@@ -37,21 +37,6 @@ struct MarkShape {
   ASFixedRect rect;
 };
 
-// The page rectangle of the quads: left and right the smallest and largest h, bottom and top
-// the smallest and largest v.
-ASFixedRect BoundsOf(const ASFixedQuad* quads, std::int32_t count) {
-  ASFixedRect rect{quads[0].tl.h, quads[0].tl.v, quads[0].tl.h, quads[0].tl.v};
-  for (std::int32_t i = 0; i < count; ++i) {
-    for (const ASFixedPoint& corner : {quads[i].tl, quads[i].tr, quads[i].bl, quads[i].br}) {
-      rect.left = std::min(rect.left, corner.h);
-      rect.right = std::max(rect.right, corner.h);
-      rect.bottom = std::min(rect.bottom, corner.v);
-      rect.top = std::max(rect.top, corner.v);
-    }
-  }
-  return rect;
-}
-
 void Put(CosObj dict, const char* key, CosObj value) { gCos->CosDictPut(dict, Atom(key), value); }
 
 CosObj String(CosDoc doc, const char* text) {
@@ -100,7 +85,7 @@ WordOutcome ShapeOfWord(AVPageView view, PDDoc doc, std::int32_t pageNum, AVDevC
   if (!hit.found || hit.quadCount < 1) return WordOutcome::Missed;
   shape.quadCount = std::min(hit.quadCount, kWordQuadCap);
   std::copy(hit.quads, hit.quads + shape.quadCount, shape.quads);
-  shape.rect = BoundsOf(shape.quads, shape.quadCount);
+  shape.rect = BoundsOfQuads(shape.quads, shape.quadCount);
   return WordOutcome::Found;
 }
 
