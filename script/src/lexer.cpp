@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "viewer/text.h"
+
 namespace script::detail {
 namespace {
 
@@ -16,31 +18,13 @@ std::string describe(const Token& token) {
 
 std::string quote(std::string_view text) {
   constexpr std::size_t kShownCharacters = 40;
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown = "\"";
   std::size_t characters = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    const bool continuation = (byte & 0xC0) == 0x80;
-    if (!continuation && characters++ == kShownCharacters) {
-      shown += "...";
-      break;
-    }
-    if (byte == '\n') {
-      shown += "\\n";
-    } else if (byte == '\r') {
-      shown += "\\r";
-    } else if (byte == '\t') {
-      shown += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    } else {
-      shown += static_cast<char>(byte);
-    }
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const bool continuation = (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    if (!continuation && characters++ == kShownCharacters) break;
   }
-  return shown + "\"";
+  return "\"" + viewer::printable(text.substr(0, at)) + (at < text.size() ? "..." : "") + "\"";
 }
 
 std::vector<Token> tokenize(std::string_view line) {
@@ -91,43 +75,6 @@ std::vector<Token> tokenize(std::string_view line) {
     }
     tokens.push_back(std::move(token));
   }
-}
-
-bool isValidUtf8(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    int length = 0;
-    char32_t value = 0;
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      value = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (at + static_cast<std::size_t>(length) > text.size()) return false;
-    for (int i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-      if ((next & 0xC0) != 0x80) return false;
-      value = (value << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past the last code point.
-    if ((length == 3 && value < 0x800) || (length == 4 && value < 0x10000) ||
-        (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-      return false;
-    }
-    at += static_cast<std::size_t>(length);
-  }
-  return true;
 }
 
 const Token& Operands::take(std::string_view what) {

@@ -24,8 +24,6 @@ struct Token {
 // escapes, and stands apart from its neighbours.
 std::vector<Token> tokenize(std::string_view line);
 
-bool isValidUtf8(std::string_view text);
-
 // A script's text as an error message shows it: in double quotes, on one line (control
 // characters written as escapes) and cut after its first 40 characters.
 std::string quote(std::string_view text);

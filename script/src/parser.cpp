@@ -3,6 +3,7 @@
 
 #include "lexer.h"
 #include "script/script.h"
+#include "viewer/text.h"
 #include "viewer/windows.h"
 
 namespace script {
@@ -140,7 +141,7 @@ Action parseCommand(const std::string& verb, Operands& operands) {
 }
 
 Action parseLine(std::string_view line) {
-  if (!detail::isValidUtf8(line)) throw LineError("the line is not valid UTF-8");
+  if (!viewer::isValidUtf8(line)) throw LineError("the line is not valid UTF-8");
   std::vector<detail::Token> tokens = detail::tokenize(line);
   if (tokens.front().quoted) throw LineError("a line starts with a command, not a string");
   const std::string verb = tokens.front().text;
@@ -162,7 +163,7 @@ bool isText(std::string_view source) {
     const auto byte = static_cast<unsigned char>(ch);
     return (byte < 0x20 && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f') || byte == 0x7F;
   });
-  return !controls && detail::isValidUtf8(source);
+  return !controls && viewer::isValidUtf8(source);
 }
 
 Script parse(std::string_view source) {

@@ -38,6 +38,15 @@ std::size_t sequenceLength(std::string_view text) {
 
 }  // namespace
 
+bool isValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = sequenceLength(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
 std::string validUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

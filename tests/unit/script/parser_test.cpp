@@ -149,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"answer y\res\x7F", "expected yes or no, found \"y\\res\\x7F\""},
         BadLine{"menu \"a\\nb\"c", "a blank must follow the string \"a\\nb\""},
         BadLine{std::string("go\0on", 5), "unknown command \"go\\x00on\""},
+        BadLine{"fr\xC2\x9B"
+                "1mob",
+                "unknown command \"fr\\u009B1mob\""},  // a C1 control, which terminals obey too
         BadLine{"x" + std::string(100, 'y'),
                 "unknown command \"x" + std::string(39, 'y') + "...\""},
         BadLine{"answer " + std::string(30, 'a') + "éééééééééééé",

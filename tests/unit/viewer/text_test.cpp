@@ -21,6 +21,8 @@ class OutgoingText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(OutgoingText, IsValidUtf8AndPrintsOnOneLine) {
   EXPECT_EQ(viewer::validUtf8(GetParam().input), GetParam().valid);
   EXPECT_EQ(viewer::printable(GetParam().input), GetParam().printable);
+  // Valid exactly when nothing had to be replaced.
+  EXPECT_EQ(viewer::isValidUtf8(GetParam().input), GetParam().valid == GetParam().input);
 }
 
 const std::string kReplacement = "\xEF\xBF\xBD";

@@ -6,6 +6,10 @@
 
 namespace viewer {
 
+// Whether the text is well-formed UTF-8 throughout (no overlong form, surrogate or cut-off
+// sequence).
+bool isValidUtf8(std::string_view text);
+
 // The text as valid UTF-8: every byte that does not start a well-formed sequence (a stray
 // continuation byte, a cut-off sequence, an overlong form, a surrogate) becomes U+FFFD.
 std::string validUtf8(std::string_view text);
