@@ -44,15 +44,15 @@ run_one() {
 
 echo "| commit | round | suite | wall | set-up + build | ctest | sanitizer build | ctest | load (1 min) |"
 echo "|---|---|---|---|---|---|---|---|---|"
-specs=("$@")
+pairs=("$@")
 for ((round = 1; round <= rounds; round++)); do
-  order=("${specs[@]}")
+  order=("${pairs[@]}")
   if ((round % 2 == 0)); then
     order=()
-    for ((i = ${#specs[@]} - 1; i >= 0; i--)); do order+=("${specs[i]}"); done
+    for ((i = ${#pairs[@]} - 1; i >= 0; i--)); do order+=("${pairs[i]}"); done
   fi
-  for spec in "${order[@]}"; do
-    run_one "$round" "${spec%%=*}" "${spec#*=}"
+  for pair in "${order[@]}"; do
+    run_one "$round" "${pair%%=*}" "${pair#*=}"
   done
 done
 echo "$(nproc) cores"
