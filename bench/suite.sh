@@ -9,7 +9,8 @@
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 rounds=2
-if [ "${1:-}" = -r ]; then rounds=$2; shift 2; fi
+if [ "${1:-}" = -r ]; then rounds=${2:-}; shift 2 || shift; fi
+[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "suite.sh: -r takes a whole number of rounds" >&2; exit 2; }
 [ $# -ge 1 ] || { echo "usage: bench/suite.sh [-r ROUNDS] LABEL=COMMIT..." >&2; exit 2; }
 work=${SUITE_DIR:-/tmp/quillmark-suite}
 mkdir -p "$work"
@@ -28,7 +29,10 @@ run_one() {
   local round=$1 label=$2 commit=$3
   local dir=$work/$label log=$work/$label.round$round.log
   rm -rf "$dir"
-  git clone -q "$repo" "$dir" && git -C "$dir" checkout -q "$commit" || return 1
+  if ! git clone -q "$repo" "$dir" || ! git -C "$dir" checkout -q "$commit"; then
+    echo "suite.sh: could not check out $commit into $dir" >&2
+    return 1
+  fi
   local load_before rc t0 wall build1 test1 build2 test2
   load_before=$(cut -d' ' -f1 /proc/loadavg)
   t0=$(date +%s)
@@ -42,9 +46,21 @@ run_one() {
     "$test2" "$load_before" "$(cut -d' ' -f1 /proc/loadavg)"
 }
 
+pairs=("$@")
+# A label names a folder under $work that each run empties first: a plain name, nothing else.
+for pair in "${pairs[@]}"; do
+  label=${pair%%=*} commit=${pair#*=}
+  if [[ "$pair" != *=* || ! "$label" =~ ^[A-Za-z0-9_.-]+$ || "$label" == . || "$label" == .. ]]; then
+    echo "suite.sh: \"$pair\" is not LABEL=COMMIT with a label of letters, digits, . _ -" >&2
+    exit 2
+  fi
+  if ! git -C "$repo" rev-parse -q --verify "$commit^{commit}" >/dev/null; then
+    echo "suite.sh: no commit \"$commit\" in $repo" >&2
+    exit 2
+  fi
+done
 echo "| commit | round | suite | wall | set-up + build | ctest | sanitizer build | ctest | load (1 min) |"
 echo "|---|---|---|---|---|---|---|---|---|"
-pairs=("$@")
 for ((round = 1; round <= rounds; round++)); do
   order=("${pairs[@]}")
   if ((round % 2 == 0)); then
