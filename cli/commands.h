@@ -13,8 +13,10 @@ int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std
 // The words of page `page` (from 1) with their boxes in page space.
 int runWords(const std::filesystem::path& pdf, int page, bool json, std::ostream& out,
              std::ostream& err);
-// What lies inside the file's redaction marks: exit 1 when anything does.
-int runCheckRedactions(const std::filesystem::path& pdf, std::ostream& out, std::ostream& err);
+// What lies inside the file's redaction marks, or inside the regions given (PAGE LEFT BOTTOM
+// RIGHT TOP each, pages from 1) in a file already redacted: exit 1 when anything does.
+int runCheckRedactions(const std::filesystem::path& pdf, const std::vector<double>& regions,
+                       std::ostream& out, std::ostream& err);
 enum class SampleKind { Workpaper, Markup, Turned, Secrets };
 int runSample(const std::filesystem::path& out, SampleKind kind, std::ostream& err);
 int runLedger(const std::filesystem::path& out, int pages, std::ostream& err);

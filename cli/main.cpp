@@ -34,6 +34,13 @@ int main(int argc, char** argv) {
   auto* check = app.add_subcommand(
       "check-redactions", "List what lies inside a PDF's redaction marks, which applying removes");
   check->add_option("FILE", checkFile, "the PDF to read")->required();
+  std::vector<double> checkRegions;
+  check
+      ->add_option("--region", checkRegions,
+                   "look inside this region of a file already redacted instead of the marked "
+                   "ones: PAGE (from 1) LEFT BOTTOM RIGHT TOP in the page's user space; repeatable")
+      ->expected(5)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
   std::string sampleOut;
   auto* sample = app.add_subcommand("sample", "Write the sample workpaper PDF");
@@ -106,7 +113,7 @@ int main(int argc, char** argv) {
 
   if (*marks) return cli::runMarks(marksFile, marksJson, std::cout, std::cerr);
   if (*words) return cli::runWords(wordsFile, wordsPage, wordsJson, std::cout, std::cerr);
-  if (*check) return cli::runCheckRedactions(checkFile, std::cout, std::cerr);
+  if (*check) return cli::runCheckRedactions(checkFile, checkRegions, std::cout, std::cerr);
   if (*sample) {
     const auto kind = sampleMarkup    ? cli::SampleKind::Markup
                       : sampleTurned  ? cli::SampleKind::Turned

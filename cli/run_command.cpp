@@ -87,18 +87,22 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
 
   if (!script::run(parsed, name, host, out, err)) return 1;
   if (request.output) {
-    const std::size_t alertsBefore = host.alerts().size();
+    const std::size_t dialogsBefore = host.dialogs().size();
     try {
       host.saveAs(doc, *request.output);
     } catch (const HostError& error) {
       err << "quillmark: " << viewer::printable(error.what()) << '\n';
       return 1;
     }
-    // What the save told the user (a signed document copied as a complete rewrite), written as
-    // the script's transcript writes alerts.
-    const auto& alerts = host.alerts();
-    for (std::size_t i = alertsBefore; i < alerts.size(); ++i) {
-      out << "alert: " << viewer::printable(viewer::windows::toUtf8(alerts[i])) << '\n';
+    // What the save told the user (a signed document copied as a complete rewrite, the check of
+    // applied redactions in the written file), written as the script's transcript writes them.
+    const auto& dialogs = host.dialogs();
+    for (std::size_t i = dialogsBefore; i < dialogs.size(); ++i) {
+      const auto& dialog = dialogs[i];
+      const bool isNote = dialog.kind == viewer::Host::Dialog::Kind::Note;
+      if (!isNote && dialog.kind != viewer::Host::Dialog::Kind::Alert) continue;
+      out << (isNote ? "note: " : "alert: ")
+          << viewer::printable(viewer::windows::toUtf8(dialog.text)) << '\n';
     }
     out << "saved: " << viewer::printable(request.output->string()) << '\n';
   }

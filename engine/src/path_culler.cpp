@@ -1,8 +1,13 @@
 // Paths are collected as they are built and sent on only when their paint operator finds them
-// clear of every region. Everything else is passed to the next processor unchanged. The
-// callbacks run inside MuPDF's frames, so they keep no C++ objects with destructors on the stack
-// and all their state lives in the processor itself.
+// clear of every region. The font in use is followed per graphics-state level and each text
+// operator is put into the shared text cursor while the next processor handles it. Everything
+// else is passed on unchanged. The callbacks run inside MuPDF's frames, so they keep no C++
+// objects with destructors on the stack and all their state lives in the processor itself.
 #include "path_culler.h"
+
+#include <cstring>
+
+#include "path_cutter.h"
 
 namespace engine::detail {
 
@@ -14,13 +19,17 @@ struct PathCuller {
   pdf_processor super;
   pdf_processor* next;
   pdf_document* doc;
+  const ChainSetup* setup;
   const RegionList* regions;
   fz_matrix ctm[kMaxDepth];
-  float lineWidth[kMaxDepth];
-  int depth;  // q nesting; levels beyond kMaxDepth share the deepest one kept
+  pdf_font_desc* font[kMaxDepth];  // kept
+  int depth;                       // q nesting; levels beyond kMaxDepth share the deepest one kept
   fz_path* path;
   int clip;  // 0: none pending, 1: W, 2: W*
   pdf_obj* xobjects;
+  int structParents;
+  int marked[kMaxDepth];  // the MCID of each open marked-content sequence, -1 for none
+  int markedDepth;
 };
 
 PathCuller* culler(pdf_processor* proc) { return reinterpret_cast<PathCuller*>(proc); }
@@ -43,7 +52,12 @@ struct Forward<void (*)(fz_context*, pdf_processor*, Args...)> {
 
 void opQ(fz_context* ctx, pdf_processor* proc) {
   PathCuller* c = culler(proc);
+  const int from = level(c);
   if (c->depth > 0) --c->depth;
+  if (level(c) != from) {
+    pdf_drop_font(ctx, c->font[from]);
+    c->font[from] = nullptr;
+  }
   if (c->next->op_Q) c->next->op_Q(ctx, c->next);
 }
 
@@ -52,9 +66,111 @@ void opq(fz_context* ctx, pdf_processor* proc) {
   const int from = level(c);
   ++c->depth;
   const int to = level(c);
-  c->ctm[to] = c->ctm[from];
-  c->lineWidth[to] = c->lineWidth[from];
+  if (to != from) {
+    c->ctm[to] = c->ctm[from];
+    c->font[to] = pdf_keep_font(ctx, c->font[from]);
+  }
   if (c->next->op_q) c->next->op_q(ctx, c->next);
+}
+
+void opTf(fz_context* ctx, pdf_processor* proc, const char* name, pdf_font_desc* font, float size) {
+  PathCuller* c = culler(proc);
+  pdf_font_desc*& current = c->font[level(c)];
+  pdf_font_desc* const kept = pdf_keep_font(ctx, font);
+  pdf_drop_font(ctx, current);
+  current = kept;
+  if (c->next->op_Tf) c->next->op_Tf(ctx, c->next, name, font, size);
+}
+
+// --- marked content ----------------------------------------------------------------------------
+
+void opBMC(fz_context* ctx, pdf_processor* proc, const char* tag) {
+  PathCuller* c = culler(proc);
+  if (c->markedDepth < kMaxDepth) c->marked[c->markedDepth] = -1;
+  ++c->markedDepth;
+  if (c->next->op_BMC) c->next->op_BMC(ctx, c->next, tag);
+}
+
+void opBDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj* cooked) {
+  PathCuller* c = culler(proc);
+  pdf_obj* const mcid = pdf_dict_get(ctx, cooked, PDF_NAME(MCID));
+  if (c->markedDepth < kMaxDepth)
+    c->marked[c->markedDepth] = pdf_is_int(ctx, mcid) ? pdf_to_int(ctx, mcid) : -1;
+  ++c->markedDepth;
+  if (c->next->op_BDC) c->next->op_BDC(ctx, c->next, tag, raw, cooked);
+}
+
+void opEMC(fz_context* ctx, pdf_processor* proc) {
+  PathCuller* c = culler(proc);
+  if (c->markedDepth > 0) --c->markedDepth;
+  if (c->next->op_EMC) c->next->op_EMC(ctx, c->next);
+}
+
+// After an operator: when it removed anything, every structure element whose marked content is
+// open around it lost something.
+void noteRemovals(PathCuller* c, long before) {
+  TouchedContent& touched = *c->setup->touched;
+  if (touched.removals == before || c->structParents < 0) return;
+  for (int i = 0; i < c->markedDepth && i < kMaxDepth; ++i) {
+    if (c->marked[i] >= 0) noteTouched(touched, c->structParents, c->marked[i]);
+  }
+}
+
+// Forwards an operator that may remove something, noting what it removed.
+template <class Op>
+struct Watched;
+
+template <class... Args>
+struct Watched<void (*)(fz_context*, pdf_processor*, Args...)> {
+  template <void (*pdf_processor::*Member)(fz_context*, pdf_processor*, Args...)>
+  static void call(fz_context* ctx, pdf_processor* proc, Args... args) {
+    PathCuller* const c = culler(proc);
+    pdf_processor* const next = c->next;
+    const long before = c->setup->touched->removals;
+    if (next->*Member) (next->*Member)(ctx, next, args...);
+    noteRemovals(c, before);
+  }
+};
+
+// --- text shown ----------------------------------------------------------------------------------
+
+template <class Show>
+void showing(fz_context* ctx, PathCuller* c, Show show) {
+  TextCursor& cursor = *c->setup->cursor;
+  const long before = c->setup->touched->removals;
+  fz_try(ctx) show(cursor);
+  fz_always(ctx) endText(cursor);
+  fz_catch(ctx) fz_rethrow(ctx);
+  noteRemovals(c, before);
+}
+
+void opTj(fz_context* ctx, pdf_processor* proc, char* str, size_t len) {
+  PathCuller* c = culler(proc);
+  showing(ctx, c, [&](TextCursor& cursor) {
+    startText(cursor, c->font[level(c)], str, len);
+    if (c->next->op_Tj) c->next->op_Tj(ctx, c->next, str, len);
+  });
+}
+void opTJ(fz_context* ctx, pdf_processor* proc, pdf_obj* array) {
+  PathCuller* c = culler(proc);
+  showing(ctx, c, [&](TextCursor& cursor) {
+    startText(ctx, cursor, c->font[level(c)], array);
+    if (c->next->op_TJ) c->next->op_TJ(ctx, c->next, array);
+  });
+}
+void opSquote(fz_context* ctx, pdf_processor* proc, char* str, size_t len) {
+  PathCuller* c = culler(proc);
+  showing(ctx, c, [&](TextCursor& cursor) {
+    startText(cursor, c->font[level(c)], str, len);
+    if (c->next->op_squote) c->next->op_squote(ctx, c->next, str, len);
+  });
+}
+void opDquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* str, size_t len) {
+  PathCuller* c = culler(proc);
+  showing(ctx, c, [&](TextCursor& cursor) {
+    startText(cursor, c->font[level(c)], str, len);
+    if (c->next->op_dquote) c->next->op_dquote(ctx, c->next, aw, ac, str, len);
+  });
 }
 
 void opcm(fz_context* ctx, pdf_processor* proc, float a, float b, float cc, float d, float e,
@@ -63,19 +179,6 @@ void opcm(fz_context* ctx, pdf_processor* proc, float a, float b, float cc, floa
   fz_matrix& ctm = c->ctm[level(c)];
   ctm = fz_concat(fz_make_matrix(a, b, cc, d, e, f), ctm);
   if (c->next->op_cm) c->next->op_cm(ctx, c->next, a, b, cc, d, e, f);
-}
-
-void opw(fz_context* ctx, pdf_processor* proc, float width) {
-  PathCuller* c = culler(proc);
-  c->lineWidth[level(c)] = width;
-  if (c->next->op_w) c->next->op_w(ctx, c->next, width);
-}
-
-void opgs(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* extgstate) {
-  PathCuller* c = culler(proc);
-  pdf_obj* const width = pdf_dict_get(ctx, extgstate, PDF_NAME(LW));
-  if (pdf_is_number(ctx, width)) c->lineWidth[level(c)] = pdf_to_real(ctx, width);
-  if (c->next->op_gs_begin) c->next->op_gs_begin(ctx, c->next, name, extgstate);
 }
 
 // MuPDF's filter carries a pending Td over from a text object whose every glyph it removed into
@@ -151,9 +254,42 @@ void sendClip(fz_context* ctx, pdf_processor* next, int clip) {
 
 using PaintOp = void (*pdf_processor::*)(fz_context*, pdf_processor*);
 
-// The path is kept only when it is clear of every region. A dropped path that also clipped leaves
-// its bounding box as the clip, so what it clipped stays clipped and its shape is gone.
-void paint(fz_context* ctx, pdf_processor* proc, bool stroked, PaintOp op) {
+// What a painting operator does with the path.
+enum Fill { kNoFill, kNonZero, kEvenOdd };
+struct Painting {
+  Fill fill;
+  bool stroke;
+  bool close;  // closes the last figure first (s, b, b*)
+};
+
+void sendPath(fz_context* ctx, pdf_processor* next, const fz_path* path) {
+  fz_walk_path(ctx, path, &kReplay, next);
+}
+
+// A clip left with nothing outside the regions clips everything away.
+void sendEmptyClip(fz_context* ctx, pdf_processor* next, int clip) {
+  if (next->op_re) next->op_re(ctx, next, 0, 0, 0, 0);
+  sendClip(ctx, next, clip);
+  if (next->op_n) next->op_n(ctx, next);
+}
+
+void countMove(fz_context*, void* arg, float, float) { ++*static_cast<int*>(arg); }
+void countOther(fz_context*, void*, float, float) {}
+void countCurve(fz_context*, void*, float, float, float, float, float, float) {}
+void countClose(fz_context*, void*) {}
+
+bool hasFigures(fz_context* ctx, const fz_path* path) {
+  static const fz_path_walker kCounter = {countMove, countOther, countCurve, countClose,
+                                          nullptr,   nullptr,    nullptr,    nullptr};
+  int figures = 0;
+  fz_walk_path(ctx, path, &kCounter, &figures);
+  return figures > 0;
+}
+
+// The path goes on as it is when it enters no region; otherwise what lies outside the regions is
+// painted as it was (redaction_rules.h asks the same of the check): the filled part and the clip
+// from the path cut as a shape, the stroked part from the path cut as a line.
+void paint(fz_context* ctx, pdf_processor* proc, Painting painting, PaintOp op) {
   PathCuller* c = culler(proc);
   pdf_processor* const next = c->next;
   fz_path* const path = c->path;
@@ -164,82 +300,199 @@ void paint(fz_context* ctx, pdf_processor* proc, bool stroked, PaintOp op) {
     if (next->*op) (next->*op)(ctx, next);
     return;
   }
+  fz_path* shape = nullptr;
+  fz_path* line = nullptr;
+  fz_var(shape);
+  fz_var(line);
   fz_try(ctx) {
+    if (painting.close) fz_closepath(ctx, path);
     const fz_matrix ctm = c->ctm[level(c)];
-    fz_rect box = fz_bound_path(ctx, path, nullptr, ctm);
-    if (stroked) {
-      const float reach = c->lineWidth[level(c)] * fz_matrix_expansion(ctm);
-      box = fz_expand_rect(box, reach > 0 ? reach : 1);
+    const fz_rect box = fz_bound_path(ctx, path, nullptr, ctm);
+    bool enters = false;
+    for (int i = 0; i < c->regions->count && !enters; ++i) {
+      enters = meetsAny({&c->regions->rects[i], 1}, box) &&
+               pathEnters(ctx, path, ctm, c->regions->rects[i], painting.fill != kNoFill);
     }
-    if (!meetsAny(*c->regions, box)) {
-      fz_walk_path(ctx, path, &kReplay, next);
+    if (!enters) {
+      sendPath(ctx, next, path);
       sendClip(ctx, next, clip);
       if (next->*op) (next->*op)(ctx, next);
-    } else if (clip != 0) {
-      const fz_rect own = fz_bound_path(ctx, path, nullptr, fz_identity);
-      if (next->op_re) next->op_re(ctx, next, own.x0, own.y0, own.x1 - own.x0, own.y1 - own.y0);
-      sendClip(ctx, next, clip);
-      if (next->op_n) next->op_n(ctx, next);
+    } else {
+      noteRemovals(c, c->setup->touched->removals++);
+      const bool fills = painting.fill != kNoFill || clip != 0;
+      if (fills) shape = cutPath(ctx, path, ctm, *c->regions, false);
+      if (painting.stroke) line = cutPath(ctx, path, ctm, *c->regions, true);
+      if (fills) {
+        const bool any = shape != nullptr && hasFigures(ctx, shape);
+        if (any) {
+          sendPath(ctx, next, shape);
+          sendClip(ctx, next, clip);
+          if (painting.fill == kNonZero && next->op_f) next->op_f(ctx, next);
+          if (painting.fill == kEvenOdd && next->op_fstar) next->op_fstar(ctx, next);
+          if (painting.fill == kNoFill && next->op_n) next->op_n(ctx, next);
+        } else if (clip != 0) {
+          sendEmptyClip(ctx, next, clip);
+        }
+      }
+      if (line != nullptr && hasFigures(ctx, line)) {
+        sendPath(ctx, next, line);
+        if (next->op_S) next->op_S(ctx, next);
+      }
     }
   }
-  fz_always(ctx) fz_drop_path(ctx, path);
+  fz_always(ctx) {
+    fz_drop_path(ctx, line);
+    fz_drop_path(ctx, shape);
+    fz_drop_path(ctx, path);
+  }
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
-void opS(fz_context* ctx, pdf_processor* p) { paint(ctx, p, true, &pdf_processor::op_S); }
-void ops(fz_context* ctx, pdf_processor* p) { paint(ctx, p, true, &pdf_processor::op_s); }
-void opF(fz_context* ctx, pdf_processor* p) { paint(ctx, p, false, &pdf_processor::op_F); }
-void opf(fz_context* ctx, pdf_processor* p) { paint(ctx, p, false, &pdf_processor::op_f); }
-void opfstar(fz_context* ctx, pdf_processor* p) { paint(ctx, p, false, &pdf_processor::op_fstar); }
-void opB(fz_context* ctx, pdf_processor* p) { paint(ctx, p, true, &pdf_processor::op_B); }
-void opBstar(fz_context* ctx, pdf_processor* p) { paint(ctx, p, true, &pdf_processor::op_Bstar); }
-void opb(fz_context* ctx, pdf_processor* p) { paint(ctx, p, true, &pdf_processor::op_b); }
-void opbstar(fz_context* ctx, pdf_processor* p) { paint(ctx, p, true, &pdf_processor::op_bstar); }
-void opn(fz_context* ctx, pdf_processor* p) { paint(ctx, p, false, &pdf_processor::op_n); }
+void opS(fz_context* ctx, pdf_processor* p) {
+  paint(ctx, p, {kNoFill, true, false}, &pdf_processor::op_S);
+}
+void ops(fz_context* ctx, pdf_processor* p) {
+  paint(ctx, p, {kNoFill, true, true}, &pdf_processor::op_s);
+}
+void opF(fz_context* ctx, pdf_processor* p) {
+  paint(ctx, p, {kNonZero, false, false}, &pdf_processor::op_F);
+}
+void opf(fz_context* ctx, pdf_processor* p) {
+  paint(ctx, p, {kNonZero, false, false}, &pdf_processor::op_f);
+}
+void opfstar(fz_context* ctx, pdf_processor* p) {
+  paint(ctx, p, {kEvenOdd, false, false}, &pdf_processor::op_fstar);
+}
+void opB(fz_context* ctx, pdf_processor* p) {
+  paint(ctx, p, {kNonZero, true, false}, &pdf_processor::op_B);
+}
+void opBstar(fz_context* ctx, pdf_processor* p) {
+  paint(ctx, p, {kEvenOdd, true, false}, &pdf_processor::op_Bstar);
+}
+void opb(fz_context* ctx, pdf_processor* p) {
+  paint(ctx, p, {kNonZero, true, true}, &pdf_processor::op_b);
+}
+void opbstar(fz_context* ctx, pdf_processor* p) {
+  paint(ctx, p, {kEvenOdd, true, true}, &pdf_processor::op_bstar);
+}
+void opn(fz_context* ctx, pdf_processor* p) {
+  paint(ctx, p, {kNoFill, false, false}, &pdf_processor::op_n);
+}
 
 // --- forms -------------------------------------------------------------------------------------
 
-// A copy of the form whose paths are culled, with its own copy of the resources so that culled
-// copies of the forms it draws take their names there.
-pdf_obj* culledForm(fz_context* ctx, PathCuller* c, pdf_obj* form, pdf_obj* pageResources,
-                    fz_matrix ctm) {
+}  // namespace
+
+pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* resources,
+                                  pdf_obj** xobjects) {
+  pdf_obj* own =
+      pdf_is_dict(ctx, resources) ? pdf_copy_dict(ctx, resources) : pdf_new_dict(ctx, doc, 1);
+  *xobjects = nullptr;
+  fz_try(ctx) {
+    pdf_obj* const shared = pdf_dict_get(ctx, own, PDF_NAME(XObject));
+    if (pdf_is_dict(ctx, shared)) {
+      pdf_dict_put_drop(ctx, own, PDF_NAME(XObject), pdf_copy_dict(ctx, shared));
+      *xobjects = pdf_dict_get(ctx, own, PDF_NAME(XObject));
+    }
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, own);
+    fz_rethrow(ctx);
+  }
+  return own;
+}
+
+namespace {
+
+bool plainName(const char* name) {
+  for (const char* c = name; *c != '\0'; ++c) {
+    const bool plain = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') ||
+                       (*c >= '0' && *c <= '9') || *c == '_' || *c == '.' || *c == '-' || *c == '+';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+bool endsName(unsigned char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '/' || c == '[' ||
+         c == '(' || c == '<' || c == '>' || c == ']' || c == '{' || c == '}' || c == '%' ||
+         c == ')' || c == '\0';
+}
+
+// The content names /name. A name written with escapes is taken as named.
+bool names(const unsigned char* data, size_t length, const char* name) {
+  if (!plainName(name)) return true;
+  const size_t size = std::strlen(name);
+  for (size_t at = 0; at + size + 1 <= length; ++at) {
+    if (data[at] != '/' || std::memcmp(data + at + 1, name, size) != 0) continue;
+    if (at + size + 1 == length || endsName(data[at + size + 1])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void dropUnusedResources(fz_context* ctx, pdf_obj* resources, fz_buffer* content) {
+  unsigned char* data = nullptr;
+  const size_t length = fz_buffer_storage(ctx, content, &data);
+  for (pdf_obj* kind : {PDF_NAME(Font), PDF_NAME(Pattern), PDF_NAME(Shading), PDF_NAME(ExtGState),
+                        PDF_NAME(XObject)}) {
+    pdf_obj* const dict = pdf_dict_get(ctx, resources, kind);
+    for (int i = pdf_dict_len(ctx, dict) - 1; i >= 0; --i) {
+      const char* const name = pdf_to_name(ctx, pdf_dict_get_key(ctx, dict, i));
+      if (!names(data, length, name)) pdf_dict_del(ctx, dict, pdf_dict_get_key(ctx, dict, i));
+    }
+  }
+}
+
+namespace {
+
+// A copy of the form whose content went through this chain, with the resources its filter kept.
+pdf_obj* redactedForm(fz_context* ctx, PathCuller* c, pdf_obj* form, pdf_obj* pageResources,
+                      fz_matrix ctm) {
   pdf_document* const doc = c->doc;
   pdf_obj* resources = pdf_xobject_resources(ctx, form);
   if (resources == nullptr) resources = pageResources;
+  pdf_obj* const parents = pdf_dict_get(ctx, form, PDF_NAME(StructParents));
+  const int structParents = pdf_is_number(ctx, parents) ? pdf_to_int(ctx, parents) : -1;
   pdf_obj* copy = nullptr;
   pdf_obj* ownResources = nullptr;
+  pdf_obj* keptResources = nullptr;
   fz_buffer* buffer = nullptr;
   pdf_processor* out = nullptr;
+  pdf_processor* filter = nullptr;
   pdf_processor* inner = nullptr;
   fz_var(copy);
   fz_var(ownResources);
+  fz_var(keptResources);
   fz_var(buffer);
   fz_var(out);
+  fz_var(filter);
   fz_var(inner);
   fz_try(ctx) {
     copy = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, form));
-    ownResources =
-        pdf_is_dict(ctx, resources) ? pdf_copy_dict(ctx, resources) : pdf_new_dict(ctx, doc, 1);
-    pdf_obj* xobjects = pdf_dict_get(ctx, ownResources, PDF_NAME(XObject));
-    if (pdf_is_dict(ctx, xobjects)) {
-      pdf_dict_put_drop(ctx, ownResources, PDF_NAME(XObject), pdf_copy_dict(ctx, xobjects));
-      xobjects = pdf_dict_get(ctx, ownResources, PDF_NAME(XObject));
-    } else {
-      xobjects = nullptr;
-    }
-    pdf_dict_put(ctx, copy, PDF_NAME(Resources), ownResources);
+    pdf_obj* xobjects = nullptr;
+    ownResources = resourcesWithOwnXObjects(ctx, doc, resources, &xobjects);
+    keptResources = pdf_new_dict(ctx, doc, 4);
     buffer = fz_new_buffer(ctx, 1024);
     out = pdf_new_buffer_processor(ctx, buffer, 1);
-    inner = newPathCuller(ctx, doc, out, c->regions, ctm, xobjects);
-    pdf_process_contents(ctx, inner, doc, resources, form, nullptr);
+    filter = pdf_new_filter_processor(ctx, doc, out, ownResources, keptResources, structParents,
+                                      ctm, c->setup->filter);
+    inner = newPathCuller(ctx, doc, filter, c->setup, ctm, xobjects, structParents);
+    pdf_process_contents(ctx, inner, doc, ownResources, form, nullptr);
     pdf_close_processor(ctx, inner);
+    pdf_close_processor(ctx, filter);
     pdf_close_processor(ctx, out);
+    dropUnusedResources(ctx, keptResources, buffer);
     pdf_update_stream(ctx, doc, copy, buffer, 0);
+    pdf_dict_put(ctx, copy, PDF_NAME(Resources), keptResources);
   }
   fz_always(ctx) {
     pdf_drop_processor(ctx, inner);
+    pdf_drop_processor(ctx, filter);
     pdf_drop_processor(ctx, out);
     fz_drop_buffer(ctx, buffer);
+    pdf_drop_obj(ctx, keptResources);
     pdf_drop_obj(ctx, ownResources);
   }
   fz_catch(ctx) {
@@ -249,6 +502,9 @@ pdf_obj* culledForm(fz_context* ctx, PathCuller* c, pdf_obj* form, pdf_obj* page
   return copy;
 }
 
+// MuPDF's filter does not go into forms (it does not instance them); a form meeting a region is
+// drawn here as its redacted copy, under a new name in the stream's own resources, where the
+// filter takes it by that name. The original keeps its name for the other places it is drawn.
 void opDoForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* form,
               pdf_obj* pageResources) {
   PathCuller* c = culler(proc);
@@ -256,61 +512,66 @@ void opDoForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* f
   const fz_matrix ctm = fz_concat(pdf_xobject_matrix(ctx, form), c->ctm[level(c)]);
   const fz_rect area = fz_transform_rect(pdf_xobject_bbox(ctx, form), ctm);
   // A form drawn inside itself is sent on as it is; MuPDF refuses to draw the cycle anyway.
-  if (!meetsAny(*c->regions, area) || pdf_mark_obj(ctx, form)) {
+  if (!meetsAny(*c->regions, area) || c->xobjects == nullptr || pdf_mark_obj(ctx, form)) {
     if (next->op_Do_form) next->op_Do_form(ctx, next, name, form, pageResources);
     return;
   }
   pdf_obj* copy = nullptr;
+  const long before = c->setup->touched->removals;
   fz_var(copy);
   fz_try(ctx) {
-    copy = culledForm(ctx, c, form, pageResources, ctm);
-    if (c->xobjects != nullptr) pdf_dict_puts(ctx, c->xobjects, name, copy);
-    if (next->op_Do_form) next->op_Do_form(ctx, next, name, copy, pageResources);
+    copy = redactedForm(ctx, c, form, pageResources, ctm);
+    char copyName[32];
+    for (int n = pdf_dict_len(ctx, c->xobjects);; ++n) {
+      fz_snprintf(copyName, sizeof copyName, "QmRedacted%d", n);
+      if (pdf_dict_gets(ctx, c->xobjects, copyName) == nullptr) break;
+    }
+    pdf_dict_puts(ctx, c->xobjects, copyName, copy);
+    if (next->op_Do_form) next->op_Do_form(ctx, next, copyName, copy, pageResources);
   }
   fz_always(ctx) {
     pdf_unmark_obj(ctx, form);
     pdf_drop_obj(ctx, copy);
   }
   fz_catch(ctx) fz_rethrow(ctx);
+  noteRemovals(c, before);
 }
 
 void dropCuller(fz_context* ctx, pdf_processor* proc) {
   PathCuller* c = culler(proc);
   fz_drop_path(ctx, c->path);
   c->path = nullptr;
+  for (int i = 0; i <= level(c); ++i) {
+    pdf_drop_font(ctx, c->font[i]);
+    c->font[i] = nullptr;
+  }
 }
 
 }  // namespace
-
-bool meetsAny(const RegionList& regions, fz_rect box) {
-  if (fz_is_empty_rect(box)) {
-    // A zero-width or zero-height path (a hairline) still meets what it crosses.
-    if (box.x0 > box.x1 || box.y0 > box.y1) return false;
-  }
-  for (int i = 0; i < regions.count; ++i) {
-    const fz_rect& r = regions.rects[i];
-    if (box.x0 <= r.x1 && box.x1 >= r.x0 && box.y0 <= r.y1 && box.y1 >= r.y0) return true;
-  }
-  return false;
-}
 
 #define QM_FORWARD(op) \
   c->super.op = &Forward<decltype(pdf_processor::op)>::template call<&pdf_processor::op>
 
 pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* next,
-                             const RegionList* regions, fz_matrix ctm, pdf_obj* xobjects) {
+                             const ChainSetup* setup, fz_matrix ctm, pdf_obj* xobjects,
+                             int structParents) {
   auto* c = static_cast<PathCuller*>(pdf_new_processor(ctx, sizeof(PathCuller)));
   c->next = next;
   c->doc = doc;
-  c->regions = regions;
+  c->setup = setup;
+  c->regions = setup->regions;
+  c->font[0] = nullptr;
   c->ctm[0] = ctm;
-  c->lineWidth[0] = 1;
   c->depth = 0;
   c->path = nullptr;
   c->clip = 0;
   c->xobjects = xobjects;
+  c->structParents = structParents;
+  c->markedDepth = 0;
   c->super.drop_processor = &dropCuller;
 
+  QM_FORWARD(op_w);
+  QM_FORWARD(op_gs_begin);
   QM_FORWARD(op_j);
   QM_FORWARD(op_J);
   QM_FORWARD(op_M);
@@ -327,17 +588,12 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
   QM_FORWARD(op_Tw);
   QM_FORWARD(op_Tz);
   QM_FORWARD(op_TL);
-  QM_FORWARD(op_Tf);
   QM_FORWARD(op_Tr);
   QM_FORWARD(op_Ts);
   QM_FORWARD(op_Td);
   QM_FORWARD(op_TD);
   QM_FORWARD(op_Tm);
   QM_FORWARD(op_Tstar);
-  QM_FORWARD(op_TJ);
-  QM_FORWARD(op_Tj);
-  QM_FORWARD(op_squote);
-  QM_FORWARD(op_dquote);
   QM_FORWARD(op_d0);
   QM_FORWARD(op_d1);
   QM_FORWARD(op_CS);
@@ -354,14 +610,9 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
   QM_FORWARD(op_rg);
   QM_FORWARD(op_K);
   QM_FORWARD(op_k);
-  QM_FORWARD(op_BI);
   QM_FORWARD(op_sh);
-  QM_FORWARD(op_Do_image);
   QM_FORWARD(op_MP);
   QM_FORWARD(op_DP);
-  QM_FORWARD(op_BMC);
-  QM_FORWARD(op_BDC);
-  QM_FORWARD(op_EMC);
   QM_FORWARD(op_BX);
   QM_FORWARD(op_EX);
   QM_FORWARD(op_gs_OP);
@@ -374,8 +625,6 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
   c->super.op_q = &opq;
   c->super.op_Q = &opQ;
   c->super.op_cm = &opcm;
-  c->super.op_w = &opw;
-  c->super.op_gs_begin = &opgs;
   c->super.op_m = &opm;
   c->super.op_l = &opl;
   c->super.op_c = &opc;
@@ -396,6 +645,17 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
   c->super.op_bstar = &opbstar;
   c->super.op_n = &opn;
   c->super.op_Do_form = &opDoForm;
+  c->super.op_BI = &Watched<decltype(pdf_processor::op_BI)>::call<&pdf_processor::op_BI>;
+  c->super.op_Do_image =
+      &Watched<decltype(pdf_processor::op_Do_image)>::call<&pdf_processor::op_Do_image>;
+  c->super.op_BMC = &opBMC;
+  c->super.op_BDC = &opBDC;
+  c->super.op_EMC = &opEMC;
+  c->super.op_Tf = &opTf;
+  c->super.op_Tj = &opTj;
+  c->super.op_TJ = &opTJ;
+  c->super.op_squote = &opSquote;
+  c->super.op_dquote = &opDquote;
   return &c->super;
 }
 

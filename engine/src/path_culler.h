@@ -1,23 +1,40 @@
-// A content-stream processor that drops every path meeting a redaction region before the rest of
-// the chain sees it. It sits in front of MuPDF's filter processor, which removes the glyphs and
-// image pixels; form XObjects that meet a region are replaced by copies culled the same way.
+// A content-stream processor in front of MuPDF's filter processor. It drops every path meeting a
+// redaction region before the filter sees it, follows the font and the text shown so that the
+// filter's questions about glyphs can be answered by the glyph (redaction_rules.h), and replaces
+// each form XObject meeting a region by a copy whose content went through the same chain (this
+// processor, a filter with the same options, and the output).
 #pragma once
 
 #include "context.h"
+#include "redaction_rules.h"
 
 namespace engine::detail {
 
-struct RegionList {
-  const fz_rect* rects;
-  int count;
+// What a chain for one content stream shares with the chains of the forms it draws.
+struct ChainSetup {
+  const RegionList* regions;
+  pdf_filter_options* filter;  // the filter's options, for the forms' own filters
+  TextCursor* cursor;          // the text being shown, read by the filter's text callback
+  TouchedContent* touched;     // counted by every removal, of the filter's and ours
 };
 
-bool meetsAny(const RegionList& regions, fz_rect box);
-
 // A new processor that forwards to `next` what survives. `ctm` maps the stream's space to user
-// space. `xobjects`, when not null, is the (copied) XObject dictionary of the stream's own
-// resources, where culled copies of its forms are put under the names it uses.
+// space. `xobjects`, when not null, is the (copied) XObject dictionary of the resources the
+// stream is processed with, where the copies of its forms are put under the names it uses.
+// `structParents` is the stream's key in the structure's ParentTree (-1: none).
 pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* next,
-                             const RegionList* regions, fz_matrix ctm, pdf_obj* xobjects);
+                             const ChainSetup* setup, fz_matrix ctm, pdf_obj* xobjects,
+                             int structParents);
+
+// A copy of `resources` (or a new dictionary) whose XObject dictionary is a copy too; answers
+// that dictionary in `xobjects` (null when there is none).
+pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* resources,
+                                  pdf_obj** xobjects);
+
+// MuPDF's filter copies a resource into the stream's new resources when the operator naming it
+// comes, even when what it set up is never drawn (a pattern whose only fill was removed). Takes
+// out of `resources` the fonts, patterns, shadings, graphics states and XObjects that `content`
+// does not name.
+void dropUnusedResources(fz_context* ctx, pdf_obj* resources, fz_buffer* content);
 
 }  // namespace engine::detail

@@ -5,11 +5,16 @@
 // is a complete, garbage-collected rewrite.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "document_impl.h"
 #include "path_culler.h"
+#include "redaction_images.h"
+#include "redaction_rules.h"
+#include "redaction_structure.h"
 #include "sdk/host_error.h"
 
 namespace engine {
@@ -36,16 +41,34 @@ struct PageWork {
 struct FilterState {
   detail::RegionList regions;
   const float* fills;
+  detail::TextCursor cursor;
+  detail::TouchedContent* touched;
 };
 
 fz_rect normalised(fz_rect r) {
   return {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
 }
 
-int removeGlyph(fz_context*, void* opaque, int*, int, fz_matrix trm, fz_matrix ctm, fz_rect bbox) {
-  const auto* state = static_cast<const FilterState*>(opaque);
-  const fz_rect box = fz_transform_rect(bbox, fz_concat(trm, ctm));
-  return detail::meetsAny(state->regions, box) ? 1 : 0;
+// The filter names no glyph; the text cursor knows which one it is. Should it not (a text
+// operator the processor in front did not see), the glyph's whole advance box decides.
+int removeGlyph(fz_context* ctx, void* opaque, int*, int, fz_matrix trm, fz_matrix ctm,
+                fz_rect bbox) {
+  auto* state = static_cast<FilterState*>(opaque);
+  const fz_matrix toUser = fz_concat(trm, ctm);
+  int gid = 0;
+  if (!detail::nextGlyph(ctx, state->cursor, &gid)) {
+    if (!detail::meetsAny(state->regions, fz_transform_rect(bbox, toUser))) return 0;
+    ++state->touched->removals;
+    return 1;
+  }
+  const detail::GlyphPlace glyph = detail::placeGlyph(ctx, state->cursor.font->font, gid, toUser);
+  for (int i = 0; i < state->regions.count; ++i) {
+    if (detail::glyphGoes(glyph, state->regions.rects[i])) {
+      ++state->touched->removals;
+      return 1;
+    }
+  }
+  return 0;
 }
 
 bool inside(fz_rect area, fz_rect region) {
@@ -54,62 +77,21 @@ bool inside(fz_rect area, fz_rect region) {
 }
 
 // An image wholly inside a region goes; one partly under regions is replaced by a copy whose
-// pixels under each region take that region's fill.
-fz_image* filterImage(fz_context* ctx, void* opaque, fz_matrix ctm, const char*, fz_image* image) {
+// pixels under each region take that region's fill (redaction_images.h).
+fz_image* filterImage(fz_context* ctx, void* opaque, fz_matrix ctm, const char* name,
+                      fz_image* image) {
   const auto* state = static_cast<const FilterState*>(opaque);
   const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
-  // MuPDF keeps showing the image it passed when it gets that image back, and drops any other
-  // it is given: the one passed is answered as it is, without a reference of its own.
-  if (!detail::meetsAny(state->regions, area)) return image;
+  if (!detail::meetsAny(state->regions, area)) {
+    // For an XObject MuPDF keeps showing the image it passed when it gets that image back,
+    // without a reference of its own; an inline image it gets back it drops afterwards.
+    return std::strcmp(name, "<inline>") == 0 ? fz_keep_image(ctx, image) : image;
+  }
+  ++state->touched->removals;
   for (int i = 0; i < state->regions.count; ++i) {
     if (inside(area, state->regions.rects[i])) return nullptr;
   }
-  fz_pixmap* pixels = nullptr;
-  fz_pixmap* rgb = nullptr;
-  fz_image* blanked = nullptr;
-  fz_var(pixels);
-  fz_var(rgb);
-  fz_try(ctx) {
-    pixels = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-    if (pixels->colorspace == nullptr) {
-      // A stencil mask has no colour to blank with: it goes whole.
-      blanked = nullptr;
-    } else {
-      rgb = fz_convert_pixmap(ctx, pixels, fz_device_rgb(ctx), nullptr, nullptr,
-                              fz_default_color_params, 1);
-      const fz_matrix toImage = fz_invert_matrix(ctm);
-      const int w = rgb->w;
-      const int h = rgb->h;
-      for (int i = 0; i < state->regions.count; ++i) {
-        const fz_rect r = state->regions.rects[i];
-        if (!detail::meetsAny({&r, 1}, area)) continue;
-        const fz_rect u = fz_transform_rect(r, toImage);
-        const int x0 = std::max(0, static_cast<int>(std::floor(u.x0 * static_cast<float>(w))));
-        const int x1 = std::min(w, static_cast<int>(std::ceil(u.x1 * static_cast<float>(w))));
-        const int y0 =
-            std::max(0, static_cast<int>(std::floor((1 - u.y1) * static_cast<float>(h))));
-        const int y1 = std::min(h, static_cast<int>(std::ceil((1 - u.y0) * static_cast<float>(h))));
-        const float* fill = state->fills + 3 * i;
-        for (int y = y0; y < y1; ++y) {
-          unsigned char* row = rgb->samples + static_cast<std::ptrdiff_t>(y) * rgb->stride;
-          for (int x = x0; x < x1; ++x) {
-            unsigned char* px = row + static_cast<std::ptrdiff_t>(x) * rgb->n;
-            for (int k = 0; k < 3; ++k) {
-              px[k] = static_cast<unsigned char>(std::lround(fill[k] * 255.0f));
-            }
-            if (rgb->alpha) px[3] = 255;
-          }
-        }
-      }
-      blanked = fz_new_image_from_pixmap(ctx, rgb, nullptr);
-    }
-  }
-  fz_always(ctx) {
-    fz_drop_pixmap(ctx, rgb);
-    fz_drop_pixmap(ctx, pixels);
-  }
-  fz_catch(ctx) fz_rethrow(ctx);
-  return blanked;
+  return detail::blankedImage(ctx, image, ctm, state->regions, state->fills);
 }
 
 bool samePdfObject(fz_context* ctx, pdf_obj* a, pdf_obj* b) {
@@ -198,11 +180,13 @@ void removeAnnotations(fz_context* ctx, pdf_document* doc, const PageWork& work,
         }
         if (samePdfObject(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Parent)), removed) &&
             pdf_dict_get(ctx, annot, PDF_NAME(Subtype)) == PDF_NAME(Popup)) {
+          pdf_array_push(ctx, gone, annot);
           pdf_array_delete(ctx, annots, i);
           break;
         }
       }
     }
+    detail::forgetRemovedAnnotations(ctx, doc, gone);
   }
   fz_always(ctx) pdf_drop_obj(ctx, gone);
   fz_catch(ctx) fz_rethrow(ctx);
@@ -257,7 +241,7 @@ void appendLooks(fz_context* ctx, fz_buffer* buffer, fz_font* font, const PageWo
 
 // The page content, filtered and culled, with the looks appended, replaces the old content in a
 // new stream; the old one is left unreferenced for the rewrite to drop.
-void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, const FilterState* state,
+void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, FilterState* state,
                 const std::size_t* overlayQuad, const char* const* overlays) {
   pdf_obj* const page = work.page;
   pdf_obj* const contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
@@ -265,22 +249,27 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, const 
   pdf_obj* const parents = pdf_dict_get(ctx, page, PDF_NAME(StructParents));
   const int structParents = pdf_is_number(ctx, parents) ? pdf_to_int(ctx, parents) : -1;
 
+  // The forms that meet a region are redacted by the chain itself (path_culler.h), which puts
+  // their copies into its own copy of the resources for the filter to take by name.
   pdf_filter_options options{};
-  options.opaque = const_cast<FilterState*>(state);
+  options.opaque = state;
   options.text_filter = &removeGlyph;
   options.image_filter = &filterImage;
-  options.instance_forms = 1;
+  options.instance_forms = 0;
   options.sanitize = 1;
   options.ascii = 1;
+  const detail::ChainSetup setup{&state->regions, &options, &state->cursor, state->touched};
 
   fz_buffer* buffer = nullptr;
   pdf_obj* newResources = nullptr;
+  pdf_obj* ownResources = nullptr;
   pdf_processor* out = nullptr;
   pdf_processor* filter = nullptr;
   pdf_processor* culler = nullptr;
   fz_font* font = nullptr;
   fz_var(buffer);
   fz_var(newResources);
+  fz_var(ownResources);
   fz_var(out);
   fz_var(filter);
   fz_var(culler);
@@ -288,15 +277,20 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, const 
   fz_try(ctx) {
     buffer = fz_new_buffer(ctx, 4096);
     newResources = pdf_new_dict(ctx, doc, 4);
+    pdf_obj* xobjects = nullptr;
+    ownResources = detail::resourcesWithOwnXObjects(ctx, doc, resources, &xobjects);
     out = pdf_new_buffer_processor(ctx, buffer, 1);
-    filter = pdf_new_filter_processor(ctx, doc, out, resources, newResources, structParents,
+    filter = pdf_new_filter_processor(ctx, doc, out, ownResources, newResources, structParents,
                                       fz_identity, &options);
-    culler = detail::newPathCuller(ctx, doc, filter, &state->regions, fz_identity, nullptr);
-    if (contents != nullptr) pdf_process_contents(ctx, culler, doc, resources, contents, nullptr);
+    culler = detail::newPathCuller(ctx, doc, filter, &setup, fz_identity, xobjects, structParents);
+    if (contents != nullptr) {
+      pdf_process_contents(ctx, culler, doc, ownResources, contents, nullptr);
+    }
     pdf_close_processor(ctx, culler);
     pdf_close_processor(ctx, filter);
     pdf_close_processor(ctx, out);
 
+    detail::dropUnusedResources(ctx, newResources, buffer);
     font = fz_new_base14_font(ctx, "Helvetica");
     appendLooks(ctx, buffer, font, work, overlayQuad, overlays);
     pdf_obj* fonts = pdf_dict_get(ctx, newResources, PDF_NAME(Font));
@@ -309,6 +303,8 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, const 
 
     pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), pdf_add_stream(ctx, doc, buffer, nullptr, 0));
     pdf_dict_put(ctx, page, PDF_NAME(Resources), newResources);
+    // A stored thumbnail is a picture of the page as it was.
+    pdf_dict_dels(ctx, page, "Thumb");
     removeAnnotations(ctx, doc, work, state->regions);
   }
   fz_always(ctx) {
@@ -317,6 +313,7 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, const 
     pdf_drop_processor(ctx, filter);
     pdf_drop_processor(ctx, out);
     pdf_drop_obj(ctx, newResources);
+    pdf_drop_obj(ctx, ownResources);
     fz_drop_buffer(ctx, buffer);
   }
   fz_catch(ctx) fz_rethrow(ctx);
@@ -324,9 +321,10 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, const 
 
 }  // namespace
 
-ObjHandle Document::createRedaction(int pageNum, std::span<const Quad> quads,
+ObjHandle Document::createRedaction(int pageNum, std::span<const Quad> given,
                                     const RedactionLook& look) {
-  if (quads.empty()) throw HostError("A redaction needs at least one quad.");
+  if (given.empty()) throw HostError("A redaction needs at least one quad.");
+  const std::vector<Quad> quads = wordMarkQuads(pageNum, given);
   Rect box{quads[0].tl.x, quads[0].tl.y, quads[0].tl.x, quads[0].tl.y};
   for (const Quad& q : quads) {
     for (const Point& p : {q.tl, q.tr, q.bl, q.br}) {
@@ -442,6 +440,7 @@ std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle
   }
 
   std::vector<RedactionRegion> applied;
+  const auto touched = std::make_unique<detail::TouchedContent>();
   for (auto& [pageNum, page] : work) {
     // The overlay of each mark goes on its largest quad.
     std::vector<std::size_t> overlayQuad;
@@ -460,14 +459,20 @@ std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle
     for (std::size_t m = 0; m < page.marks.size(); ++m) {
       page.regions[overlayQuad[m]].look.overlayText = page.overlayTexts[m];
     }
-    const FilterState state{{page.rects.data(), static_cast<int>(page.rects.size())},
-                            page.fills.data()};
+    FilterState state{{page.rects.data(), static_cast<int>(page.rects.size())},
+                      page.fills.data(),
+                      {},
+                      touched.get()};
     runMupdf(ctx, "Cannot apply the redactions on page " + detail::pageNumberText(pageNum),
              [&]() noexcept {
                redactPage(ctx, doc, page, &state, overlayQuad.data(), overlays.data());
              });
     pageContentsChanged(pageNum);
     applied.insert(applied.end(), page.regions.begin(), page.regions.end());
+  }
+  if (!work.empty()) {
+    runMupdf(ctx, "Cannot clear the redacted content's structure",
+             [&]() noexcept { detail::stripTouchedStructure(ctx, doc, *touched); });
   }
   d.applied.insert(d.applied.end(), applied.begin(), applied.end());
   return applied;

@@ -1,5 +1,6 @@
 // Looking inside redaction regions: a device that the page content is drawn to notes every glyph,
-// path and image pixel inside a region that is not the region's own fill or overlay text; the
+// path and image pixel inside a region (by the rules the apply follows, redaction_rules.h and
+// path_cutter.h) that is not the region's own fill or overlay text; the
 // annotations and form fields are read from the page; the file's revisions are counted.
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,8 @@
 #include <string>
 
 #include "document_impl.h"
-#include "path_culler.h"
+#include "path_cutter.h"
+#include "redaction_rules.h"
 #include "sdk/host_error.h"
 
 namespace engine {
@@ -16,7 +18,16 @@ namespace {
 
 using detail::runMupdf;
 
-enum HitKind { kText, kPath, kImagePixels, kImageMask, kAnnotation, kFormField };
+enum HitKind {
+  kText,
+  kPath,
+  kImagePixels,
+  kImageMask,
+  kAnnotation,
+  kFormField,
+  kThumbnail,
+  kPattern
+};
 
 const char* kindName(int kind) {
   switch (kind) {
@@ -30,6 +41,10 @@ const char* kindName(int kind) {
       return "image mask";
     case kAnnotation:
       return "annotation";
+    case kThumbnail:
+      return "thumbnail";
+    case kPattern:
+      return "pattern";
     default:
       return "form field";
   }
@@ -50,6 +65,7 @@ struct Look {
   fz_rect rect;
   float fill[3];
   const char* overlay;
+  bool anyFill;  // the fill is not known: whatever single colour covers the region
 };
 
 // What the device collects; trivially destructible, filled inside MuPDF's frames.
@@ -58,6 +74,9 @@ struct Inspection {
   int count;
   Hit hits[kMaxHits];
   int hitCount;
+  // Inside a tiling pattern's cell, drawn once where the pattern space puts it: the pattern is
+  // judged by the area it fills instead.
+  int tileDepth;
   char found[kMaxHits][kTextRoom];  // per region: the text of one text object inside it
 };
 
@@ -87,22 +106,74 @@ void note(Inspection& in, int region, int kind, const char* detail) {
   std::snprintf(hit.detail, sizeof hit.detail, "%s", detail);
 }
 
-// A region's fill is a filled path with exactly the region's rectangle.
-bool isFill(const Inspection& in, fz_rect box) {
-  for (int i = 0; i < in.count; ++i) {
-    const fz_rect& r = in.looks[i].rect;
-    if (std::fabs(box.x0 - r.x0) < 0.75f && std::fabs(box.y0 - r.y0) < 0.75f &&
-        std::fabs(box.x1 - r.x1) < 0.75f && std::fabs(box.y1 - r.y1) < 0.75f) {
-      return true;
-    }
+// The corners of a path that is one axis-aligned rectangle, as its walk meets them.
+struct RectangleWalk {
+  fz_point points[5];
+  int count;
+  bool other;  // a curve, a second figure or a fifth corner: not one rectangle
+};
+
+void walkMove(fz_context*, void* arg, float x, float y) {
+  auto* walk = static_cast<RectangleWalk*>(arg);
+  if (walk->count > 0) walk->other = true;
+  if (walk->count < 5) walk->points[walk->count] = {x, y};
+  ++walk->count;
+}
+void walkLine(fz_context*, void* arg, float x, float y) {
+  auto* walk = static_cast<RectangleWalk*>(arg);
+  if (walk->count == 0 || walk->count >= 5) {
+    walk->other = true;
+    return;
   }
-  return false;
+  walk->points[walk->count++] = {x, y};
+}
+void walkCurve(fz_context*, void* arg, float, float, float, float, float, float) {
+  static_cast<RectangleWalk*>(arg)->other = true;
+}
+void walkClose(fz_context*, void*) {}
+void walkRect(fz_context* ctx, void* arg, float x0, float y0, float x1, float y1) {
+  walkMove(ctx, arg, x0, y0);
+  walkLine(ctx, arg, x1, y0);
+  walkLine(ctx, arg, x1, y1);
+  walkLine(ctx, arg, x0, y1);
 }
 
-void checkPath(fz_context*, Inspection& in, fz_rect box, bool fill) {
-  if (fill && isFill(in, box)) return;
+const fz_path_walker kRectangleWalker = {walkMove, walkLine, walkCurve, walkClose,
+                                         nullptr,  nullptr,  nullptr,   walkRect};
+
+// A filled path that is a single axis-aligned rectangle (in user space) covering a region shows
+// one colour all over it, whatever lies under it: a fill, not content.
+bool isFill(fz_context* ctx, const Inspection& in, const fz_path* path, fz_matrix ctm,
+            fz_rect box) {
+  RectangleWalk walk{};
+  fz_walk_path(ctx, path, &kRectangleWalker, &walk);
+  if (walk.other || walk.count < 4 || walk.count > 5) return false;
+  if (walk.count == 5 &&
+      (walk.points[4].x != walk.points[0].x || walk.points[4].y != walk.points[0].y)) {
+    return false;
+  }
+  for (int k = 0; k < 4; ++k) {
+    const fz_point a = fz_transform_point(walk.points[k], ctm);
+    const fz_point b = fz_transform_point(walk.points[(k + 1) % 4], ctm);
+    if (std::fabs(a.x - b.x) > 0.01f && std::fabs(a.y - b.y) > 0.01f) return false;
+  }
+  for (int i = 0; i < in.count; ++i) {
+    const fz_rect& r = in.looks[i].rect;
+    if (!overlaps(box, r)) continue;
+    if (box.x0 > r.x0 + 0.75f || box.y0 > r.y0 + 0.75f || box.x1 < r.x1 - 0.75f ||
+        box.y1 < r.y1 - 0.75f) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void checkPath(fz_context* ctx, Inspection& in, const fz_path* path, fz_matrix ctm, fz_rect box,
+               bool fill) {
+  if (in.tileDepth > 0 || (fill && isFill(ctx, in, path, ctm, box))) return;
   for (int i = 0; i < in.count; ++i) {
     if (!overlaps(box, in.looks[i].rect)) continue;
+    if (!detail::pathEnters(ctx, path, ctm, in.looks[i].rect, fill)) continue;
     char detail[kDetailRoom];
     std::snprintf(detail, sizeof detail, "%s path at %.0f,%.0f", fill ? "filled" : "stroked",
                   static_cast<double>(box.x0), static_cast<double>(box.y0));
@@ -112,31 +183,33 @@ void checkPath(fz_context*, Inspection& in, fz_rect box, bool fill) {
 
 void fillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm,
               fz_colorspace*, const float*, float, fz_color_params) {
-  checkPath(ctx, of(dev), fz_bound_path(ctx, path, nullptr, ctm), true);
+  checkPath(ctx, of(dev), path, ctm, fz_bound_path(ctx, path, nullptr, ctm), true);
 }
 
 void strokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
                 fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
-  checkPath(ctx, of(dev), fz_bound_path(ctx, path, stroke, ctm), false);
+  checkPath(ctx, of(dev), path, ctm, fz_bound_path(ctx, path, stroke, ctm), false);
 }
 
-// Every glyph inside a region; a text object whose glyphs there spell the region's overlay text
-// is that overlay.
+// Every glyph the apply takes for a region (redaction_rules.h); a text object whose glyphs there
+// spell the region's overlay text is that overlay.
 void checkText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
   Inspection& in = of(dev);
+  if (in.tileDepth > 0) return;
   const int regions = std::min(in.count, kMaxHits);
   for (int i = 0; i < regions; ++i) in.found[i][0] = '\0';
   for (const fz_text_span* span = text->head; span != nullptr; span = span->next) {
     for (int k = 0; k < span->len; ++k) {
       const fz_text_item& item = span->items[k];
-      if (item.gid < 0) continue;
+      // A space carries nothing to find, though the apply takes those under a region too.
+      if (item.gid < 0 || item.ucs == ' ') continue;
       fz_matrix trm = span->trm;
       trm.e = item.x;
       trm.f = item.y;
-      const fz_rect box = fz_bound_glyph(ctx, span->font, item.gid, fz_concat(trm, ctm));
-      if (fz_is_empty_rect(box)) continue;
+      const detail::GlyphPlace glyph =
+          detail::placeGlyph(ctx, span->font, item.gid, fz_concat(trm, ctm));
       for (int i = 0; i < regions; ++i) {
-        if (!overlaps(box, in.looks[i].rect)) continue;
+        if (!detail::glyphGoes(glyph, in.looks[i].rect)) continue;
         const std::size_t length = std::strlen(in.found[i]);
         if (length + 1 < kTextRoom) {
           const int c = item.ucs > 32 && item.ucs < 127 ? item.ucs : '?';
@@ -181,10 +254,54 @@ void ignoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix 
   checkText(ctx, dev, text, ctm);
 }
 
-// The pixels whose centres lie inside a region must all be that region's fill.
+// The pixel's centre lies inside the region. The image's unit square as drawn has its first row
+// at the top (y 0), as the pixmap has.
+bool centreInside(int x, int y, const fz_pixmap* pixels, fz_matrix ctm, fz_rect region) {
+  const fz_point centre = fz_transform_point(
+      fz_make_point((static_cast<float>(x) + 0.5f) / static_cast<float>(pixels->w),
+                    (static_cast<float>(y) + 0.5f) / static_cast<float>(pixels->h)),
+      ctm);
+  return centre.x > region.x0 && centre.x < region.x1 && centre.y > region.y0 &&
+         centre.y < region.y1;
+}
+
+// A soft mask's pixels inside a region are all one value: the mask shows nothing of a shape
+// there.
+void checkMask(fz_context* ctx, Inspection& in, fz_image* mask, fz_matrix ctm, fz_rect area) {
+  fz_pixmap* pixels = fz_get_pixmap_from_image(ctx, mask, nullptr, nullptr, nullptr, nullptr);
+  fz_try(ctx) {
+    for (int i = 0; i < in.count; ++i) {
+      const Look& look = in.looks[i];
+      if (!overlaps(area, look.rect)) continue;
+      int wrong = 0;
+      int first = -1;
+      for (int y = 0; y < pixels->h; ++y) {
+        for (int x = 0; x < pixels->w; ++x) {
+          if (!centreInside(x, y, pixels, ctm, look.rect)) continue;
+          const int value = pixels->samples[static_cast<std::ptrdiff_t>(y) * pixels->stride +
+                                            static_cast<std::ptrdiff_t>(x) * pixels->n];
+          if (first < 0) first = value;
+          if (std::abs(value - first) > 3) ++wrong;
+        }
+      }
+      if (wrong > 0) {
+        char detail[kDetailRoom];
+        std::snprintf(detail, sizeof detail, "%d mask pixels of a %dx%d image", wrong, pixels->w,
+                      pixels->h);
+        note(in, i, kImagePixels, detail);
+      }
+    }
+  }
+  fz_always(ctx) fz_drop_pixmap(ctx, pixels);
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// The pixels whose centres lie inside a region must all be that region's fill (for a region
+// whose fill is not known, all one colour).
 void fillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float,
                fz_color_params) {
   Inspection& in = of(dev);
+  if (in.tileDepth > 0) return;
   const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
   bool meets = false;
   for (int i = 0; i < in.count; ++i) meets = meets || overlaps(area, in.looks[i].rect);
@@ -207,20 +324,20 @@ void fillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, 
         continue;
       }
       int wrong = 0;
+      int fill[3];
+      bool fillSeen = !look.anyFill;
+      for (int k = 0; k < 3; ++k) fill[k] = static_cast<int>(std::lround(look.fill[k] * 255));
       for (int y = 0; y < rgb->h; ++y) {
         for (int x = 0; x < rgb->w; ++x) {
-          const fz_point centre = fz_transform_point(
-              fz_make_point((static_cast<float>(x) + 0.5f) / static_cast<float>(rgb->w),
-                            1 - (static_cast<float>(y) + 0.5f) / static_cast<float>(rgb->h)),
-              ctm);
-          if (centre.x <= look.rect.x0 || centre.x >= look.rect.x1 || centre.y <= look.rect.y0 ||
-              centre.y >= look.rect.y1) {
-            continue;
-          }
+          if (!centreInside(x, y, rgb, ctm, look.rect)) continue;
           const unsigned char* px = rgb->samples + static_cast<std::ptrdiff_t>(y) * rgb->stride +
                                     static_cast<std::ptrdiff_t>(x) * rgb->n;
+          if (!fillSeen) {
+            for (int k = 0; k < 3; ++k) fill[k] = px[k];
+            fillSeen = true;
+          }
           for (int k = 0; k < 3; ++k) {
-            if (std::abs(px[k] - static_cast<int>(std::lround(look.fill[k] * 255))) > 3) {
+            if (std::abs(px[k] - fill[k]) > 3) {
               ++wrong;
               break;
             }
@@ -233,6 +350,7 @@ void fillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, 
         note(in, i, kImagePixels, detail);
       }
     }
+    if (image->mask != nullptr) checkMask(ctx, in, image->mask, ctm, area);
   }
   fz_always(ctx) {
     fz_drop_pixmap(ctx, rgb);
@@ -241,13 +359,59 @@ void fillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, 
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
-void fillImageMask(fz_context*, fz_device* dev, fz_image*, fz_matrix ctm, fz_colorspace*,
+// A tiling pattern filling anything inside a region: the apply removes that fill.
+int beginTile(fz_context*, fz_device* dev, fz_rect area, fz_rect, float, float, fz_matrix, int) {
+  Inspection& in = of(dev);
+  if (in.tileDepth++ > 0) return 0;
+  for (int i = 0; i < in.count; ++i) {
+    if (!overlaps(area, in.looks[i].rect)) continue;
+    char detail[kDetailRoom];
+    std::snprintf(detail, sizeof detail, "tiling pattern at %.0f,%.0f",
+                  static_cast<double>(area.x0), static_cast<double>(area.y0));
+    note(in, i, kPattern, detail);
+  }
+  return 0;
+}
+
+void endTile(fz_context*, fz_device* dev) {
+  Inspection& in = of(dev);
+  if (in.tileDepth > 0) --in.tileDepth;
+}
+
+// A stencil mask paints no pixel whose centre lies inside a region.
+void fillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace*,
                    const float*, float, fz_color_params) {
   Inspection& in = of(dev);
+  if (in.tileDepth > 0) return;
   const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
-  for (int i = 0; i < in.count; ++i) {
-    if (overlaps(area, in.looks[i].rect)) note(in, i, kImageMask, "stencil image");
+  bool meets = false;
+  for (int i = 0; i < in.count; ++i) meets = meets || overlaps(area, in.looks[i].rect);
+  if (!meets) return;
+  fz_pixmap* pixels = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+  fz_try(ctx) {
+    for (int i = 0; i < in.count; ++i) {
+      const Look& look = in.looks[i];
+      if (!overlaps(area, look.rect)) continue;
+      int painted = 0;
+      for (int y = 0; y < pixels->h; ++y) {
+        for (int x = 0; x < pixels->w; ++x) {
+          if (!centreInside(x, y, pixels, ctm, look.rect)) continue;
+          const unsigned char* px = pixels->samples +
+                                    static_cast<std::ptrdiff_t>(y) * pixels->stride +
+                                    static_cast<std::ptrdiff_t>(x) * pixels->n;
+          if (px[pixels->n - 1] >= 128) ++painted;
+        }
+      }
+      if (painted > 0) {
+        char detail[kDetailRoom];
+        std::snprintf(detail, sizeof detail, "%d painted pixels of a %dx%d stencil", painted,
+                      pixels->w, pixels->h);
+        note(in, i, kImageMask, detail);
+      }
+    }
   }
+  fz_always(ctx) fz_drop_pixmap(ctx, pixels);
+  fz_catch(ctx) fz_rethrow(ctx);
 }
 
 void inspectContent(fz_context* ctx, pdf_document* doc, int pageNum, Inspection* in) {
@@ -270,10 +434,13 @@ void inspectContent(fz_context* ctx, pdf_document* doc, int pageNum, Inspection*
     dev->ignore_text = &ignoreText;
     dev->fill_image = &fillImage;
     dev->fill_image_mask = &fillImageMask;
+    dev->begin_tile = &beginTile;
+    dev->end_tile = &endTile;
     fz_matrix toDevice;
     pdf_page_transform(ctx, page, nullptr, &toDevice);
-    // Drawn in user space, where the regions are.
-    pdf_run_page_contents(ctx, page, dev, fz_invert_matrix(toDevice), nullptr);
+    // Drawn in user space, where the regions are, with every optional-content layer shown: the
+    // apply takes what a layer that is off would hide as well.
+    pdf_run_page_contents_with_usage(ctx, page, dev, fz_invert_matrix(toDevice), nullptr, nullptr);
     fz_close_device(ctx, dev);
   }
   fz_always(ctx) {
@@ -281,6 +448,13 @@ void inspectContent(fz_context* ctx, pdf_document* doc, int pageNum, Inspection*
     fz_drop_page(ctx, &page->super);
   }
   fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// A page's stored thumbnail shows what the page showed when it was made: the region too.
+void inspectThumbnail(fz_context* ctx, pdf_obj* page, Inspection* in) {
+  if (in->count > 0 && pdf_dict_gets(ctx, page, "Thumb") != nullptr) {
+    note(*in, 0, kThumbnail, "the page's /Thumb image");
+  }
 }
 
 void inspectAnnotations(fz_context* ctx, pdf_obj* page, bool applied, Inspection* in) {
@@ -333,7 +507,8 @@ std::vector<RedactionFinding> Document::inspectRegions(std::span<const Redaction
                         static_cast<float>(region.rect.x1), static_cast<float>(region.rect.y1)},
                        {static_cast<float>(region.look.red), static_cast<float>(region.look.green),
                         static_cast<float>(region.look.blue)},
-                       region.look.overlayText.c_str()});
+                       region.look.overlayText.c_str(),
+                       region.look.anyFill});
       sources.push_back(&region);
     }
     pdf_obj* const page = d.page(pageNum);
@@ -345,6 +520,7 @@ std::vector<RedactionFinding> Document::inspectRegions(std::span<const Redaction
              [&]() noexcept {
                inspectContent(ctx, d.doc(), pageNum, in);
                inspectAnnotations(ctx, page, applied, in);
+               inspectThumbnail(ctx, page, in);
              });
     for (int h = 0; h < in->hitCount; ++h) {
       const Hit& hit = in->hits[h];

@@ -1,7 +1,9 @@
 #include "redaction_report.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "sdk/host_error.h"
 #include "viewer/redaction_check.h"
 
 namespace viewer {
@@ -41,6 +43,33 @@ RedactionCheck checkMarkedRedactions(const std::filesystem::path& pdf) {
   RedactionCheck check;
   check.regions = static_cast<int>(regions.size());
   for (const auto& finding : document.inspectRegions(regions, false)) {
+    check.findings.push_back(describeFinding(finding));
+  }
+  return check;
+}
+
+RedactionCheck checkGivenRegions(const std::filesystem::path& pdf,
+                                 std::span<const GivenRegion> given) {
+  auto document = engine::Document::open(pdf, engine::OpenFor::Reading);
+  std::vector<engine::RedactionRegion> regions;
+  for (const GivenRegion& region : given) {
+    if (region.page < 1 || region.page > document.pageCount()) {
+      throw HostError("page " + std::to_string(region.page) + " is not in " + pdf.string() +
+                      ", which has " + std::to_string(document.pageCount()) + " pages");
+    }
+    const bool finite = std::isfinite(region.left) && std::isfinite(region.bottom) &&
+                        std::isfinite(region.right) && std::isfinite(region.top);
+    if (!finite || !(region.left < region.right && region.bottom < region.top)) {
+      throw HostError("a region needs finite numbers with LEFT < RIGHT and BOTTOM < TOP");
+    }
+    engine::RedactionLook look;
+    look.anyFill = true;
+    regions.push_back(
+        {region.page - 1, {region.left, region.bottom, region.right, region.top}, look});
+  }
+  RedactionCheck check;
+  check.regions = static_cast<int>(regions.size());
+  for (const auto& finding : document.inspectRegions(regions, true)) {
     check.findings.push_back(describeFinding(finding));
   }
   return check;

@@ -48,6 +48,9 @@ struct PageImage {
 struct RedactionLook {
   double red = 0, green = 0, blue = 0;
   std::string overlayText;  // Windows-1252
+  // A region checked after the fact, whose fill is not known: whatever single colour covers it
+  // counts as its fill.
+  bool anyFill = false;
 };
 
 // One region of an applied (or pending) redaction, in user space.
@@ -194,8 +197,13 @@ class Document {
   void moveAnnotation(ObjHandle annot, double dx, double dy);
 
   // Redaction. A Redact annotation with the quads, `IC` (the look's fill), `OverlayText` and `F` 4,
-  // appended after the page's last annotation.
+  // appended after the page's last annotation. A quad that is one of the page's word quads (a
+  // word mark) is taken as wordMarkQuads gives it.
   ObjHandle createRedaction(int pageNum, std::span<const Quad> quads, const RedactionLook& look);
+  // The quads with each one that is a word quad of the page brought in, across its line, to the
+  // ink of the glyphs standing in it, so that the mark takes nothing of the lines above and
+  // below; a word without ink (invisible recognised text) keeps its quad.
+  std::vector<Quad> wordMarkQuads(int pageNum, std::span<const Quad> quads);
   // Removes everything under the given Redact annotations, in the page content and inside the
   // form XObjects it draws: glyphs whose box meets a region, image pixels under it (an image
   // wholly inside goes), paths that meet it, every annotation whose rectangle meets it and every

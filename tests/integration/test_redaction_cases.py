@@ -1,0 +1,678 @@
+#!/usr/bin/env python3
+"""Redaction on small fixtures written here with pikepdf, each showing one way a redaction can
+leave something inside its region, take something outside it, or be judged wrongly by the check.
+Each fixture is redacted as a user does it (`quillmark run` with a session script that drags the
+regions and applies them) and the written file is read back by other programs: qpdf, pikepdf,
+pdftotext and pdftoppm's pixels. The check (`check-redactions`, and the host's note after the
+save) is tried where it must say clean and where it must not."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zlib
+
+import pikepdf
+
+QUILLMARK = os.environ["QUILLMARK"]
+PAGE = 300  # every fixture page is PAGE x PAGE points
+
+
+def page_pdf(path, content, resources=None, rotate=None, extra=None):
+    """A one-page PDF of the given content stream and resources."""
+    pdf = pikepdf.new()
+    page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, PAGE, PAGE],
+                              Contents=pdf.make_stream(content.encode("latin-1")),
+                              Resources=pikepdf.Dictionary(resources or {}))
+    if rotate is not None:
+        page.Rotate = rotate
+    pdf.pages.append(pikepdf.Page(page))
+    if extra is not None:
+        extra(pdf, pdf.pages[0])
+    pdf.save(path)
+
+
+def helvetica(pdf):
+    return pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica,
+        Encoding=pikepdf.Name.WinAnsiEncoding))
+
+
+def gray_image(pdf, rows, bpc=8):
+    """A Flate image of DeviceGray rows (lists of 0..255, or of 0/1 for bpc 1), top row first."""
+    width = len(rows[0])
+    if bpc == 8:
+        data = b"".join(bytes(r) for r in rows)
+    else:
+        data = b""
+        for r in rows:
+            bits = 0
+            line = bytearray((width + 7) // 8)
+            for x, v in enumerate(r):
+                if v:
+                    line[x // 8] |= 0x80 >> (x % 8)
+            data += bytes(line)
+    return pdf.make_stream(zlib.compress(data), Type=pikepdf.Name.XObject,
+                           Subtype=pikepdf.Name.Image, Width=width, Height=len(rows),
+                           ColorSpace=pikepdf.Name.DeviceGray, BitsPerComponent=bpc,
+                           Filter=pikepdf.Name.FlateDecode)
+
+
+def scan_rows(side, secret_top, bottom=255):
+    """A scan-like page: in the top half, black strokes on white paper (the secret); the bottom
+    half all `bottom`."""
+    rows = []
+    for y in range(side):
+        if y < side // 2:
+            rows.append([0 if (x // 3 + y // 2) % 3 == 0 else 255 for x in range(side)]
+                        if secret_top else [255] * side)
+        else:
+            rows.append([bottom] * side)
+    return rows
+
+
+def script_for(regions, apply=True, save_as="out.pdf"):
+    """A session that drags each region (user space, on an unturned PAGE-high page) and applies
+    them, saving as `save_as` (None: the Save As is cancelled)."""
+    lines = ['menu "Redact..."', 'press "Arm tool" in "Quillmark Redact"']
+    for x0, y0, x1, y1 in regions:
+        lines.append("drag %d %d %d %d" % (x0, PAGE - y1, x1, PAGE - y0))
+    if apply:
+        lines += ["answer yes", 'save-as "%s"' % save_as if save_as else "save-as cancel",
+                  'press "Apply redactions..." in "Quillmark Redact"']
+    return "\n".join(lines) + "\n"
+
+
+def read_png(path):
+    """Rows of grey levels (the first channel) of an 8-bit PNG written by pdftoppm."""
+    import struct
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, chunks, width, height, channels = 8, b"", 0, 0, 1
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+            channels = {0: 1, 2: 3, 4: 2, 6: 4}[body[9]]
+        elif kind == b"IDAT":
+            chunks += body
+        pos += 12 + length
+    raw = zlib.decompress(chunks)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for r in range(height):
+        kind = raw[r * (stride + 1)]
+        line = bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = prev[i]
+            corner = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + pred) & 255
+        rows.append(list(line[0::channels]))
+        prev = line
+    return rows
+
+
+class FixtureCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.env = dict(os.environ, QUILLMARK_LOG=os.path.join(self.dir, "log.txt"))
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def quillmark(self, *args):
+        return subprocess.run([QUILLMARK, *args], capture_output=True, text=True, env=self.env,
+                              cwd=self.dir)
+
+    def run_script(self, pdf, script, *extra):
+        with open(self.path("session.qms"), "w") as f:
+            f.write(script)
+        result = self.quillmark("run", pdf, self.path("session.qms"), *extra)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return result.stdout
+
+    def redact(self, pdf, regions):
+        """Applies the regions and answers the transcript; the file written is out.pdf."""
+        return self.run_script(pdf, script_for(regions))
+
+    def check(self, pdf, *regions):
+        args = ["check-redactions", pdf]
+        for page, x0, y0, x1, y1 in regions:
+            args += ["--region", str(page), str(x0), str(y0), str(x1), str(y1)]
+        return self.quillmark(*args)
+
+    def grey_page(self, pdf):
+        """The page drawn by poppler at 72 dpi, in grey levels, rows from the top."""
+        prefix = self.path("render")
+        subprocess.run(["pdftoppm", "-r", "72", "-gray", "-png", "-singlefile", pdf, prefix],
+                       check=True)
+        return read_png(prefix + ".png")
+
+    def assert_only_inside_changed(self, before, after, rects, tolerance=0):
+        """Every pixel outside the marks' rectangles (two pixels of slack) is as it was, within
+        `tolerance` grey levels (a curve split in two is smoothed a little differently)."""
+        old, new = self.grey_page(before), self.grey_page(after)
+        self.assertEqual(len(old), len(new))
+        for y in range(len(old)):
+            for x in range(len(old[0])):
+                ux, uy = x, PAGE - y
+                if any(r[0] - 2 <= ux <= r[2] + 2 and r[1] - 2 <= uy <= r[3] + 2 for r in rects):
+                    continue
+                self.assertLessEqual(abs(old[y][x] - new[y][x]), tolerance,
+                                     "pixel %d,%d (user %d,%d)" % (x, y, ux, uy))
+
+    def crop(self, rows, x0, y0, x1, y1):
+        """The grey levels of a user-space box, a pixel in from its edges."""
+        return [rows[PAGE - y][x] for y in range(int(y0) + 1, int(y1) - 1)
+                for x in range(int(x0) + 1, int(x1) - 1)]
+
+
+class ImageCheckTest(FixtureCase):
+    """The check reads an image's rows the way it is drawn: over a blackened region of a scan it
+    says clean, over secret pixels it says not clean."""
+
+    IMAGE = "q 100 0 0 100 100 100 cm /Scan Do Q\n"
+    SECRET_HALF = (100, 150, 200, 200)  # the image's top half in user space
+
+    def scan(self, name, bottom):
+        path = self.path(name)
+        page_pdf(path, self.IMAGE, extra=lambda pdf, page: page.Resources.__setitem__(
+            "/XObject", pikepdf.Dictionary(Scan=gray_image(pdf, scan_rows(40, True, bottom)))))
+        return path
+
+    def test_a_blackened_scan_region_is_verified_clean_and_looks_so(self):
+        out = self.redact(self.scan("scan.pdf", 255), [self.SECRET_HALF])
+        self.assertIn("note: Redaction verified: 1 regions clean\n", out)
+        rows = self.grey_page(self.path("out.pdf"))
+        self.assertEqual(set(self.crop(rows, *self.SECRET_HALF)), {0})
+        self.assertEqual(set(self.crop(rows, 100, 100, 200, 150)), {255})
+        result = self.check(self.path("out.pdf"), (1, *self.SECRET_HALF))
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn("1 given region, nothing inside", result.stdout)
+
+    def test_secret_pixels_are_found_whatever_the_other_rows_hold(self):
+        # The rows that mirror the secret ones are black here, as the fill is.
+        scan = self.scan("scan.pdf", 0)
+        self.run_script(scan, script_for([self.SECRET_HALF], apply=False), "-o",
+                        self.path("marked.pdf"))
+        cases = [("marked", [self.path("marked.pdf")]),
+                 ("given", [scan, (1, *self.SECRET_HALF)])]
+        for name, args in cases:
+            with self.subTest(name):
+                result = self.check(*args)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn("image pixels", result.stdout)
+
+
+class RunOutputTest(FixtureCase):
+    def test_the_save_of_run_o_after_an_apply_prints_the_verification(self):
+        pdf = self.path("text.pdf")
+        page_pdf(pdf, "BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n",
+                 extra=lambda doc, page: page.Resources.__setitem__(
+                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
+        out = self.run_script(pdf, script_for([(30, 190, 150, 215)], save_as=None), "-o",
+                              self.path("saved.pdf"))
+        self.assertTrue(out.endswith("note: Redaction verified: 1 regions clean\nsaved: " +
+                                     self.path("saved.pdf") + "\n"), out)
+
+
+class GivenRegionsTest(FixtureCase):
+    """check-redactions --region: a file already redacted, checked after the fact."""
+
+    def setUp(self):
+        super().setUp()
+        self.pdf = self.path("text.pdf")
+        page_pdf(self.pdf, "BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n"
+                           "BT /F1 12 Tf 40 100 Td (Stays here) Tj ET\n",
+                 extra=lambda doc, page: page.Resources.__setitem__(
+                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
+
+    def test_before_and_after_the_apply(self):
+        self.redact(self.pdf, [(30, 190, 150, 215)])
+        cases = [
+            ("redacted, its region", self.path("out.pdf"), [(1, 30, 190, 150, 215)], 0,
+             "1 given region, nothing inside"),
+            ("redacted, a region inside it", self.path("out.pdf"), [(1, 50, 195, 100, 210)], 0,
+             "nothing inside"),
+            ("redacted, two regions, one over kept text", self.path("out.pdf"),
+             [(1, 30, 190, 150, 215), (1, 30, 90, 150, 115)], 1, 'text "Stayshere"'),
+            ("the original", self.pdf, [(1, 30, 190, 150, 215)], 1, 'text "SECRETWORD"'),
+        ]
+        for name, pdf, regions, code, expected in cases:
+            with self.subTest(name):
+                result = self.check(pdf, *regions)
+                self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                self.assertIn(expected, result.stdout)
+
+    def test_regions_that_cannot_be_used_are_refused(self):
+        cases = [("no such page", ["2", "0", "0", "10", "10"], "page 2 is not in"),
+                 ("page zero", ["0", "0", "0", "10", "10"], "whole number from 1"),
+                 ("a fraction of a page", ["1.5", "0", "0", "10", "10"], "whole number from 1"),
+                 ("turned round", ["1", "10", "10", "0", "0"], "LEFT < RIGHT"),
+                 ("not a number", ["1", "a", "0", "10", "10"], ""),
+                 ("too few numbers", ["1", "0", "0", "10"], "")]
+        for name, numbers, message in cases:
+            with self.subTest(name):
+                result = self.quillmark("check-redactions", self.pdf, "--region", *numbers)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, "")
+
+
+
+def text_pdf(path, lines, rotate=None, size=9):
+    """Helvetica lines: (x, baseline, text) or (x, baseline, text, superscript)."""
+    content = ""
+    for line in lines:
+        x, y, text = line[:3]
+        content += "BT /F1 %g Tf %g %g Td (%s) Tj" % (size, x, y, text)
+        if len(line) > 3:
+            content += " /F1 %g Tf 3.5 Ts (%s) Tj 0 Ts" % (size * 0.6, line[3])
+        content += " ET\n"
+    page_pdf(path, content, rotate=rotate,
+             extra=lambda doc, page: page.Resources.__setitem__(
+                 "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
+
+
+def pdftotext(pdf):
+    return subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True,
+                          text=True).stdout
+
+
+def redact_annotation_rects(pdf):
+    with pikepdf.open(pdf) as doc:
+        return [[float(v) for v in a.Rect] for a in doc.pages[0].get("/Annots", [])
+                if a.Subtype == "/Redact"]
+
+
+class WordMarkTest(FixtureCase):
+    """A word mark takes the word's own glyphs and nothing of the lines above and below, on tight
+    leading, with superscripts and on a turned page; glyphs visibly under a dragged box go."""
+
+    # 9 pt Helvetica set 9.7 pt apart: the font's box (11.7 pt) reaches into both neighbours.
+    LINES = [(40, 200, "Atomic Energy gypsy"), (40, 190.3, "Nuclear Power plant", "12"),
+             (40, 180.6, "CHEMISTRY OF Salt", "3")]
+
+    def word_mark(self, pdf, x, y):
+        """Marks the word at page point (x, y), applies it; the transcript."""
+        return self.run_script(pdf, "\n".join([
+            'menu "Redact..."', 'press "Arm tool" in "Quillmark Redact"', "click-at %g %g" % (x, y),
+            "expect no-alert", "answer yes", 'save-as "out.pdf"',
+            'press "Apply redactions..." in "Quillmark Redact"']) + "\n")
+
+    def test_a_word_on_tightly_set_lines_takes_only_itself(self):
+        for name, rotate in [("upright", None), ("turned", 90)]:
+            with self.subTest(name):
+                pdf = self.path(name + ".pdf")
+                text_pdf(pdf, self.LINES, rotate=rotate)
+                out = self.word_mark(pdf, 55, 193)
+                self.assertIn("note: Redaction verified: 1 regions clean\n", out)
+                text = pdftotext(self.path("out.pdf"))
+                self.assertNotIn("Nuclear", text)
+                for kept in ["Atomic Energy gypsy", "Power plant12", "CHEMISTRY OF Salt3"]:
+                    self.assertIn(kept, text.replace("  ", " "))
+                rects = redact_annotation_rects(self.path("out.pdf")) or None
+                self.assertIsNone(rects)  # applied: no mark left
+                with pikepdf.open(self.path("out.pdf")) as doc:
+                    content = doc.pages[0].Contents.read_bytes()
+                # The fill drawn is the region: between the neighbouring lines' ink.
+                fill = [float(v) for v in content.split(b"rg ")[1].split(b" m")[0].split()]
+                self.assertGreater(min(fill[1], 190.3 - 2.5), 190.3 - 3)
+                self.assertLess(fill[1], 190.3)
+
+    def test_the_word_and_its_superscript_go_the_next_line_s_stays(self):
+        pdf = self.path("words.pdf")
+        text_pdf(pdf, self.LINES)
+        self.word_mark(pdf, 98, 193)  # "Power"
+        text = pdftotext(self.path("out.pdf"))
+        self.assertNotIn("Power", text)
+        self.assertIn("Nuclear", text)
+        self.assertIn("CHEMISTRY OF Salt3", text.replace("  ", " "))
+
+    def test_nothing_outside_the_word_changes_on_the_page(self):
+        pdf = self.path("words.pdf")
+        text_pdf(pdf, self.LINES)
+        marked = self.path("marked.pdf")
+        self.run_script(pdf, "\n".join([
+            'menu "Redact..."', 'press "Arm tool" in "Quillmark Redact"', "click-at 55 193"]) +
+            "\n", "-o", marked)
+        rects = redact_annotation_rects(marked)
+        self.assertEqual(len(rects), 1)
+        x0, y0, x1, y1 = rects[0]
+        # Within the line: above the next line's caps, below the last line's descenders.
+        self.assertGreater(y0, 180.6 + 6.5)
+        self.assertLess(y1, 200 - 2)
+        self.word_mark(pdf, 55, 193)
+        self.assert_only_inside_changed(pdf, self.path("out.pdf"), rects)
+
+    def test_glyphs_visibly_under_a_box_go_and_the_check_says_so_first(self):
+        pdf = self.path("words.pdf")
+        text_pdf(pdf, self.LINES)
+        # A box over the line of "Nuclear" that also covers the descenders of "Energy gypsy"
+        # above it, and stops short of the capitals below it.
+        box = (38, 189, 150, 199)
+        marked = self.path("marked.pdf")
+        self.run_script(pdf, script_for([box], apply=False), "-o", marked)
+        before = self.check(marked)
+        self.assertEqual(before.returncode, 1)
+        self.assertIn('text "gygypy"', before.stdout)
+        self.assertIn('text "NuclearPowerplant12"', before.stdout)
+        self.assertNotIn("CHEMISTRY", before.stdout)
+        out = self.redact(pdf, [box])
+        self.assertIn("note: Redaction verified: 1 regions clean\n", out)
+        text = pdftotext(self.path("out.pdf"))
+        for gone in ["gypsy", "Energy", "Nuclear"]:
+            self.assertNotIn(gone, text)
+        self.assertIn("Atomic", text)
+        self.assertIn("CHEMISTRY", text)
+
+
+def byte_forms(secret):
+    """The forms a secret could be stored in: plain, hex either case, UTF-16 either order."""
+    raw = secret.encode("latin-1")
+    hexed = raw.hex().encode()
+    return [raw, hexed, hexed.upper(), secret.encode("utf-16-be"), secret.encode("utf-16-le")]
+
+
+def everything_in(path):
+    """The file's bytes, qpdf's --qdf form of it (streams decoded) and every object pikepdf reads,
+    streams decoded, referenced or not."""
+    with open(path, "rb") as f:
+        parts = [f.read()]
+    parts.append(subprocess.run(["qpdf", "--qdf", "--object-streams=disable", path, "-"],
+                                check=True, capture_output=True).stdout)
+    with pikepdf.open(path) as pdf:
+        for obj in pdf.objects:
+            if isinstance(obj, pikepdf.Stream):
+                try:
+                    parts.append(obj.read_bytes())
+                except pikepdf.PdfError:
+                    parts.append(obj.read_raw_bytes())
+                parts.append(bytes(obj.stream_dict.unparse(resolved=True)))
+            elif isinstance(obj, (pikepdf.Dictionary, pikepdf.Array, pikepdf.String)):
+                parts.append(bytes(obj.unparse(resolved=True)))
+    return parts
+
+
+class LeftInsideTest(FixtureCase):
+    """What lay under a region and stayed in the file another way: through the structure tree,
+    in a structure element's words, in a tiling pattern, in the page's thumbnail, in a hidden
+    layer or as text of size 0. The check lists each before the apply; after it nothing of them
+    is anywhere in the file."""
+
+    REGION = (50, 150, 250, 250)
+
+    def assert_gone(self, pdf, secrets, kept=()):
+        parts = everything_in(pdf)
+        for secret in secrets:
+            for form in byte_forms(secret):
+                with self.subTest(secret=secret, form=form):
+                    self.assertFalse(any(form in part for part in parts))
+        for secret in kept:
+            self.assertTrue(any(secret.encode() in part for part in parts), secret)
+
+    def check_then_apply(self, pdf, findings, secrets, kept=()):
+        marked = self.path("marked.pdf")
+        self.run_script(pdf, script_for([self.REGION], apply=False), "-o", marked)
+        result = self.check(marked)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        for finding in findings:
+            self.assertIn(finding, result.stdout)
+        out = self.redact(pdf, [self.REGION])
+        self.assertIn("note: Redaction verified: 1 regions clean\n", out)
+        self.assert_gone(self.path("out.pdf"), secrets, kept)
+        subprocess.run(["qpdf", "--check", self.path("out.pdf")], check=True,
+                       capture_output=True)
+
+    def test_annotations_the_structure_tree_refers_to(self):
+        def extra(pdf, page):
+            font = helvetica(pdf)
+            def look(text):
+                return pdf.make_stream(("BT /F1 10 Tf 2 5 Td (%s) Tj ET" % text).encode(),
+                                       Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                       BBox=[0, 0, 100, 20],
+                                       Resources=pikepdf.Dictionary(
+                                           Font=pikepdf.Dictionary(F1=font)))
+            widget = pdf.make_indirect(pikepdf.Dictionary(
+                Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Widget, Rect=[60, 200, 160, 220],
+                FT=pikepdf.Name.Tx, T=pikepdf.String("Account"),
+                V=pikepdf.String("FIELDVALUESECRET"), DV=pikepdf.String("FIELDDEFAULTSECRET"),
+                AP=pikepdf.Dictionary(N=look("FIELDLOOKSECRET")), StructParent=0, P=page.obj))
+            note = pdf.make_indirect(pikepdf.Dictionary(
+                Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.FreeText,
+                Rect=[60, 170, 160, 190], Contents=pikepdf.String("FREETEXTSECRET"),
+                DA=pikepdf.String("/Helv 10 Tf 0 g"), StructParent=1, P=page.obj,
+                AP=pikepdf.Dictionary(N=look("FREELOOKSECRET"))))
+            page.obj.Annots = pdf.make_indirect(pikepdf.Array([widget, note]))
+            root = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructTreeRoot))
+            doc = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructElem,
+                                                       S=pikepdf.Name.Document, P=root))
+            form = pdf.make_indirect(pikepdf.Dictionary(
+                Type=pikepdf.Name.StructElem, S=pikepdf.Name.Form, P=doc, Pg=page.obj,
+                Alt=pikepdf.String("FORMALTSECRET"),
+                K=pikepdf.Dictionary(Type=pikepdf.Name.OBJR, Obj=widget, Pg=page.obj)))
+            annot = pdf.make_indirect(pikepdf.Dictionary(
+                Type=pikepdf.Name.StructElem, S=pikepdf.Name.Annot, P=doc, Pg=page.obj,
+                K=pikepdf.Array([pikepdf.Dictionary(Type=pikepdf.Name.OBJR, Obj=note)])))
+            doc.K = pikepdf.Array([form, annot])
+            root.K = doc
+            root.ParentTree = pdf.make_indirect(pikepdf.Dictionary(
+                Nums=pikepdf.Array([0, form, 1, annot])))
+            pdf.Root.StructTreeRoot = root
+            pdf.Root.AcroForm = pikepdf.Dictionary(Fields=pikepdf.Array([widget]))
+        pdf = self.path("tagged.pdf")
+        page_pdf(pdf, "", extra=extra)
+        self.check_then_apply(pdf, ['form field "Account"', "annotation /FreeText"],
+                              ["FIELDVALUESECRET", "FIELDDEFAULTSECRET", "FIELDLOOKSECRET",
+                               "FREETEXTSECRET", "FREELOOKSECRET", "FORMALTSECRET"])
+        with pikepdf.open(self.path("out.pdf")) as out:
+            def objrs(node, depth=0):
+                if depth > 20:
+                    return []
+                if isinstance(node, pikepdf.Array):
+                    return [o for k in node for o in objrs(k, depth + 1)]
+                if isinstance(node, pikepdf.Dictionary):
+                    if node.get("/Type") == "/OBJR":
+                        return [node]
+                    return objrs(node.get("/K", pikepdf.Array()), depth + 1)
+                return []
+            self.assertEqual(objrs(out.Root.StructTreeRoot), [])
+
+    def test_the_words_of_structure_elements_whose_content_went(self):
+        def extra(pdf, page):
+            page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+            page.Resources.XObject = pikepdf.Dictionary(Fig=gray_image(pdf, [[0, 255] * 4] * 8))
+            root = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructTreeRoot))
+            para = pdf.make_indirect(pikepdf.Dictionary(
+                Type=pikepdf.Name.StructElem, S=pikepdf.Name.P, P=root, Pg=page.obj, K=0,
+                ActualText=pikepdf.String("ACTUALTEXTSECRET"), Alt=pikepdf.String("ALTSECRET"),
+                E=pikepdf.String("EXPANSIONSECRET")))
+            figure = pdf.make_indirect(pikepdf.Dictionary(
+                Type=pikepdf.Name.StructElem, S=pikepdf.Name.Figure, P=root, Pg=page.obj, K=1,
+                Alt=pikepdf.String("FIGUREALTSECRET")))
+            kept = pdf.make_indirect(pikepdf.Dictionary(
+                Type=pikepdf.Name.StructElem, S=pikepdf.Name.P, P=root, Pg=page.obj, K=2,
+                ActualText=pikepdf.String("KEPTACTUALTEXT")))
+            root.K = pikepdf.Array([para, figure, kept])
+            root.ParentTree = pdf.make_indirect(pikepdf.Dictionary(
+                Nums=pikepdf.Array([0, pikepdf.Array([para, figure, kept])])))
+            page.obj.StructParents = 0
+            pdf.Root.StructTreeRoot = root
+        pdf = self.path("tagged.pdf")
+        page_pdf(pdf, "/P <</MCID 0>> BDC BT /F1 12 Tf 60 220 Td (Abbr.) Tj ET EMC\n"
+                      "/Figure <</MCID 1>> BDC q 40 0 0 20 60 170 cm /Fig Do Q EMC\n"
+                      "/P <</MCID 2>> BDC BT /F1 12 Tf 60 60 Td (Outside) Tj ET EMC\n",
+                 extra=extra)
+        self.check_then_apply(pdf, ['text "Abbr."', "image pixels"],
+                              ["ACTUALTEXTSECRET", "ALTSECRET", "EXPANSIONSECRET",
+                               "FIGUREALTSECRET"], kept=["KEPTACTUALTEXT"])
+
+    def test_a_tiling_pattern_whose_cell_draws_inside(self):
+        def extra(pdf, page):
+            font = helvetica(pdf)
+            cell = pdf.make_stream(b"BT /F1 8 Tf 0 2 Td (PATTERNSECRET) Tj ET",
+                                   Type=pikepdf.Name.Pattern, PatternType=1, PaintType=1,
+                                   TilingType=1, BBox=[0, 0, 80, 12], XStep=80, YStep=12,
+                                   Resources=pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font)))
+            page.Resources.Pattern = pikepdf.Dictionary(P0=cell)
+        pdf = self.path("pattern.pdf")
+        page_pdf(pdf, "q /Pattern cs /P0 scn 60 160 180 80 re f Q\n", extra=extra)
+        self.check_then_apply(pdf, ["pattern tiling pattern"], ["PATTERNSECRET"])
+
+    def test_the_page_s_thumbnail(self):
+        def extra(pdf, page):
+            page.obj.Thumb = pdf.make_stream(b"THUMBSECRET" * 12, Width=4, Height=11,
+                                             ColorSpace=pikepdf.Name.DeviceRGB,
+                                             BitsPerComponent=8)
+            page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+        pdf = self.path("thumb.pdf")
+        page_pdf(pdf, "BT /F1 12 Tf 60 200 Td (Visible) Tj ET\n", extra=extra)
+        self.check_then_apply(pdf, ["thumbnail the page's /Thumb image"], ["THUMBSECRET"])
+
+    def test_a_hidden_layer_and_text_of_size_zero(self):
+        def extra(pdf, page):
+            page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+            layer = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG,
+                                                         Name=pikepdf.String("Hidden")))
+            page.Resources.Properties = pikepdf.Dictionary(L0=layer)
+            pdf.Root.OCProperties = pikepdf.Dictionary(
+                OCGs=pikepdf.Array([layer]),
+                D=pikepdf.Dictionary(OFF=pikepdf.Array([layer])))
+        pdf = self.path("hidden.pdf")
+        page_pdf(pdf, "/OC /L0 BDC BT /F1 12 Tf 60 220 Td (LAYERSECRET) Tj ET EMC\n"
+                      "BT /F1 0 Tf 60 190 Td (ZEROSIZESECRET) Tj ET\n"
+                      "BT /F1 12 Tf 60 60 Td (Outside) Tj ET\n", extra=extra)
+        self.check_then_apply(pdf, ['text "LAYERSECRET"', 'text "ZEROSIZESECRET"'],
+                              ["LAYERSECRET", "ZEROSIZESECRET"], kept=["Outside"])
+
+
+class ImagesPartlyInsideTest(FixtureCase):
+    """An image partly under a region keeps what lies outside it: an inline image, a stencil
+    mask, an image with a soft mask; the copy keeps the colour space and depth, compressed."""
+
+    RIGHT_HALF = (150, 90, 210, 210)  # the right half of an image drawn at 100..200
+
+    def rows_after(self, content, extra=None):
+        pdf = self.path("image.pdf")
+        page_pdf(pdf, content, extra=extra)
+        out = self.redact(pdf, [self.RIGHT_HALF])
+        self.assertIn("note: Redaction verified: 1 regions clean\n", out)
+        return self.grey_page(self.path("out.pdf"))
+
+    def test_an_inline_image(self):
+        data = bytes(([128] * 4 + [30] * 4) * 8)
+        rows = self.rows_after("q 100 0 0 100 100 100 cm BI /W 8 /H 8 /CS /G /BPC 8 ID " +
+                               data.decode("latin-1") + " EI Q\n")
+        self.assertEqual(set(self.crop(rows, 100, 100, 150, 200)), {128})
+        self.assertEqual(set(self.crop(rows, 150, 100, 200, 200)), {0})
+        with pikepdf.open(self.path("out.pdf")) as pdf:
+            content = pdf.pages[0].Contents.read_bytes()
+        self.assertIn(b"BI", content)
+        self.assertNotIn(bytes([30, 30, 30, 30]), content)
+
+    def test_a_stencil_mask(self):
+        def extra(pdf, page):
+            page.Resources.XObject = pikepdf.Dictionary(Stencil=pdf.make_stream(
+                zlib.compress(bytes(2 * 16)), Type=pikepdf.Name.XObject,
+                Subtype=pikepdf.Name.Image, Width=16, Height=16, ImageMask=True,
+                BitsPerComponent=1, Filter=pikepdf.Name.FlateDecode))
+        rows = self.rows_after("q 0.5 g 100 0 0 100 100 100 cm /Stencil Do Q\n", extra)
+        self.assertEqual(set(self.crop(rows, 100, 100, 150, 200)), {128})
+        self.assertEqual(set(self.crop(rows, 150, 100, 200, 200)), {0})
+
+    def test_an_image_with_a_soft_mask(self):
+        def extra(pdf, page):
+            # Grey 90 all over; the mask hides the top-left quarter.
+            mask = gray_image(pdf, [[0] * 4 + [255] * 4] * 4 + [[255] * 8] * 4)
+            image = gray_image(pdf, [[90] * 8] * 8)
+            image.SMask = mask
+            page.Resources.XObject = pikepdf.Dictionary(Im=image)
+        rows = self.rows_after("q 100 0 0 100 100 100 cm /Im Do Q\n", extra)
+        self.assertEqual(set(self.crop(rows, 100, 150, 150, 200)), {255})  # still hidden
+        self.assertEqual(set(self.crop(rows, 100, 100, 150, 150)), {90})
+        self.assertEqual(set(self.crop(rows, 150, 100, 200, 200)), {0})
+        with pikepdf.open(self.path("out.pdf")) as pdf:
+            images = [o for o in pdf.objects if isinstance(o, pikepdf.Stream) and
+                      o.get("/Subtype") == "/Image" and "/SMask" in o]
+            self.assertEqual(len(images), 1)
+            mask = images[0].SMask.read_bytes()
+            # The mask's pixels under the region are cleared too.
+            self.assertEqual(set(mask[4:8] + mask[60:64]), {0})
+
+    def test_a_one_bit_scan_stays_one_bit_and_small(self):
+        width, height = 1224, 1584  # a letter page at 144 dpi
+        rows = []
+        for y in range(height):
+            line = 30 <= (y % 40) < 44 and 100 <= y < 1500
+            rows.append([0 if line and (x // 9) % 7 != 0 and 100 <= x < 1100 else 1
+                         for x in range(width)])
+        def extra(pdf, page):
+            page.Resources.XObject = pikepdf.Dictionary(Scan=gray_image(pdf, rows, bpc=1))
+        pdf = self.path("scan.pdf")
+        page_pdf(pdf, "q 300 0 0 300 0 0 cm /Scan Do Q\n", extra=extra)
+        out = self.redact(pdf, [(50, 200, 150, 230)])
+        self.assertIn("note: Redaction verified: 1 regions clean\n", out)
+        before, after = os.path.getsize(pdf), os.path.getsize(self.path("out.pdf"))
+        self.assertLessEqual(after, 1.5 * before, (before, after))
+        with pikepdf.open(self.path("out.pdf")) as doc:
+            image = [o for o in doc.objects if isinstance(o, pikepdf.Stream) and
+                     o.get("/Subtype") == "/Image"][0]
+            self.assertEqual(int(image.BitsPerComponent), 1)
+            self.assertEqual(image.ColorSpace, "/DeviceGray")
+            self.assertIn(image.Filter, ["/CCITTFaxDecode", "/FlateDecode"])
+        old, new = self.grey_page(pdf), self.grey_page(self.path("out.pdf"))
+        self.assertEqual(set(self.crop(new, 50, 200, 150, 230)), {0})
+        for y in range(len(old)):
+            for x in range(len(old[0])):
+                if not (48 <= x <= 152 and PAGE - 232 <= y <= PAGE - 198):
+                    self.assertEqual(old[y][x], new[y][x], (x, y))
+
+
+class PathsCutTest(FixtureCase):
+    """A path crossing a region is cut at it: what lies outside is drawn as it was, nothing of its
+    geometry inside remains, and the check sees the path there before and nothing after."""
+
+    REGION = (100, 150, 200, 250)
+
+    def test_lines_and_curves_crossing_the_region(self):
+        content = ("q 0 0 1 RG 2 w 20 200 m 280 200 l S Q\n"  # a rule across the page
+                   "q 1 0 0 rg 40 160 m 150 240 l 260 160 l h f Q\n"  # a triangle, apex inside
+                   "q 0 g 30 60 m 30 290 150 290 270 60 c 2 w S Q\n"  # a curve over the top
+                   "q 0 0.5 0 rg 10 10 280 30 re f Q\n")  # outside, untouched
+        pdf = self.path("paths.pdf")
+        page_pdf(pdf, content)
+        marked = self.path("marked.pdf")
+        self.run_script(pdf, script_for([self.REGION], apply=False), "-o", marked)
+        before = self.check(marked)
+        self.assertEqual(before.returncode, 1)
+        self.assertIn("stroked path", before.stdout)
+        self.assertIn("filled path", before.stdout)
+        self.assertNotIn("path at 10,10", before.stdout)
+        out = self.redact(pdf, [self.REGION])
+        self.assertIn("note: Redaction verified: 1 regions clean\n", out)
+        self.assert_only_inside_changed(pdf, self.path("out.pdf"), [self.REGION], tolerance=64)
+        rows = self.grey_page(self.path("out.pdf"))
+        self.assertEqual(set(self.crop(rows, *self.REGION)), {0})
+        after = self.check(self.path("out.pdf"), (1, *self.REGION))
+        self.assertEqual(after.returncode, 0, after.stdout)
+        with pikepdf.open(self.path("out.pdf")) as doc:
+            content = doc.pages[0].Contents.read_bytes()
+        # The triangle's apex, inside the region, is gone from the file.
+        self.assertNotIn(b"150 240", content)
+
+
+if __name__ == "__main__":
+    unittest.main()
