@@ -432,6 +432,26 @@ bool names(const unsigned char* data, size_t length, const char* name) {
 
 }  // namespace
 
+void putCompressedContent(fz_context* ctx, pdf_document* doc, pdf_obj* stream, fz_buffer* content) {
+  size_t length = 0;
+  unsigned char* data = fz_new_deflated_data_from_buffer(ctx, &length, content, FZ_DEFLATE_DEFAULT);
+  fz_buffer* packed = nullptr;
+  fz_var(packed);
+  fz_var(data);
+  fz_try(ctx) {
+    packed = fz_new_buffer_from_data(ctx, data, length);
+    data = nullptr;
+    pdf_dict_put(ctx, stream, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    pdf_dict_del(ctx, stream, PDF_NAME(DecodeParms));
+    pdf_update_stream(ctx, doc, stream, packed, 1);
+  }
+  fz_always(ctx) fz_drop_buffer(ctx, packed);
+  fz_catch(ctx) {
+    fz_free(ctx, data);
+    fz_rethrow(ctx);
+  }
+}
+
 void dropUnusedResources(fz_context* ctx, pdf_obj* resources, fz_buffer* content) {
   unsigned char* data = nullptr;
   const size_t length = fz_buffer_storage(ctx, content, &data);
@@ -484,7 +504,7 @@ pdf_obj* redactedForm(fz_context* ctx, PathCuller* c, pdf_obj* form, pdf_obj* pa
     pdf_close_processor(ctx, filter);
     pdf_close_processor(ctx, out);
     dropUnusedResources(ctx, keptResources, buffer);
-    pdf_update_stream(ctx, doc, copy, buffer, 0);
+    putCompressedContent(ctx, doc, copy, buffer);
     pdf_dict_put(ctx, copy, PDF_NAME(Resources), keptResources);
   }
   fz_always(ctx) {

@@ -37,4 +37,8 @@ pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* r
 // does not name.
 void dropUnusedResources(fz_context* ctx, pdf_obj* resources, fz_buffer* content);
 
+// Puts `content` into the stream `stream`, Flate-compressed, as the redacted content of a page or
+// form is kept (its Filter and DecodeParms are replaced).
+void putCompressedContent(fz_context* ctx, pdf_document* doc, pdf_obj* stream, fz_buffer* content);
+
 }  // namespace engine::detail

@@ -301,7 +301,9 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, Filter
     pdf_dict_put_name(ctx, helvetica, PDF_NAME(BaseFont), "Helvetica");
     pdf_dict_put(ctx, helvetica, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
 
-    pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), pdf_add_stream(ctx, doc, buffer, nullptr, 0));
+    pdf_obj* const content = pdf_add_new_dict(ctx, doc, 2);
+    pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), content);
+    detail::putCompressedContent(ctx, doc, content, buffer);
     pdf_dict_put(ctx, page, PDF_NAME(Resources), newResources);
     // A stored thumbnail is a picture of the page as it was.
     pdf_dict_dels(ctx, page, "Thumb");
