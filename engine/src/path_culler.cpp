@@ -28,7 +28,8 @@ struct PathCuller {
   int clip;  // 0: none pending, 1: W, 2: W*
   pdf_obj* xobjects;
   int structParents;
-  int marked[kMaxDepth];  // the MCID of each open marked-content sequence, -1 for none
+  int marked[kMaxDepth];       // the MCID of each open marked-content sequence, -1 for none
+  int wordsNumber[kMaxDepth];  // its number among those with words (MarkedWords), -1 for none
   int markedDepth;
 };
 
@@ -86,18 +87,46 @@ void opTf(fz_context* ctx, pdf_processor* proc, const char* name, pdf_font_desc*
 
 void opBMC(fz_context* ctx, pdf_processor* proc, const char* tag) {
   PathCuller* c = culler(proc);
-  if (c->markedDepth < kMaxDepth) c->marked[c->markedDepth] = -1;
+  if (c->markedDepth < kMaxDepth) {
+    c->marked[c->markedDepth] = -1;
+    c->wordsNumber[c->markedDepth] = -1;
+  }
   ++c->markedDepth;
   if (c->next->op_BMC) c->next->op_BMC(ctx, c->next, tag);
 }
 
+bool hasWords(fz_context* ctx, pdf_obj* properties) {
+  return pdf_dict_get(ctx, properties, PDF_NAME(ActualText)) != nullptr ||
+         pdf_dict_get(ctx, properties, PDF_NAME(Alt)) != nullptr ||
+         pdf_dict_get(ctx, properties, PDF_NAME(E)) != nullptr;
+}
+
 void opBDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj* cooked) {
   PathCuller* c = culler(proc);
+  MarkedWords& words = *c->setup->markedWords;
   pdf_obj* const mcid = pdf_dict_get(ctx, cooked, PDF_NAME(MCID));
-  if (c->markedDepth < kMaxDepth)
+  const int number = hasWords(ctx, cooked) ? words.next++ : -1;
+  if (c->markedDepth < kMaxDepth) {
     c->marked[c->markedDepth] = pdf_is_int(ctx, mcid) ? pdf_to_int(ctx, mcid) : -1;
+    c->wordsNumber[c->markedDepth] = number;
+  }
   ++c->markedDepth;
-  if (c->next->op_BDC) c->next->op_BDC(ctx, c->next, tag, raw, cooked);
+  if (c->next->op_BDC == nullptr) return;
+  if (number < 0 || !words.stripping || !wordsTouched(words, number)) {
+    c->next->op_BDC(ctx, c->next, tag, raw, cooked);
+    return;
+  }
+  // Properties named from the resources are shared: they lose their words where they are.
+  const bool named = pdf_is_name(ctx, raw);
+  pdf_obj* const stripped = named ? pdf_keep_obj(ctx, cooked) : pdf_copy_dict(ctx, cooked);
+  fz_try(ctx) {
+    pdf_dict_del(ctx, stripped, PDF_NAME(ActualText));
+    pdf_dict_del(ctx, stripped, PDF_NAME(Alt));
+    pdf_dict_del(ctx, stripped, PDF_NAME(E));
+    c->next->op_BDC(ctx, c->next, tag, named ? raw : stripped, stripped);
+  }
+  fz_always(ctx) pdf_drop_obj(ctx, stripped);
+  fz_catch(ctx) fz_rethrow(ctx);
 }
 
 void opEMC(fz_context* ctx, pdf_processor* proc) {
@@ -110,9 +139,12 @@ void opEMC(fz_context* ctx, pdf_processor* proc) {
 // open around it lost something.
 void noteRemovals(PathCuller* c, long before) {
   TouchedContent& touched = *c->setup->touched;
-  if (touched.removals == before || c->structParents < 0) return;
+  if (touched.removals == before) return;
   for (int i = 0; i < c->markedDepth && i < kMaxDepth; ++i) {
-    if (c->marked[i] >= 0) noteTouched(touched, c->structParents, c->marked[i]);
+    if (c->marked[i] >= 0 && c->structParents >= 0) {
+      noteTouched(touched, c->structParents, c->marked[i]);
+    }
+    if (c->wordsNumber[i] >= 0) noteMarkedWords(*c->setup->markedWords, c->wordsNumber[i]);
   }
 }
 

@@ -16,6 +16,7 @@ struct ChainSetup {
   pdf_filter_options* filter;  // the filter's options, for the forms' own filters
   TextCursor* cursor;          // the text being shown, read by the filter's text callback
   TouchedContent* touched;     // counted by every removal, of the filter's and ours
+  MarkedWords* markedWords;    // property lists with words about content that lost something
 };
 
 // A new processor that forwards to `next` what survives. `ctm` maps the stream's space to user

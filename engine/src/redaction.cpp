@@ -43,6 +43,7 @@ struct FilterState {
   const float* fills;
   detail::TextCursor cursor;
   detail::TouchedContent* touched;
+  detail::MarkedWords* markedWords;
 };
 
 fz_rect normalised(fz_rect r) {
@@ -239,16 +240,59 @@ void appendLooks(fz_context* ctx, fz_buffer* buffer, fz_font* font, const PageWo
   }
 }
 
-// The page content, filtered and culled, with the looks appended, replaces the old content in a
-// new stream; the old one is left unreferenced for the rewrite to drop.
-void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, FilterState* state,
-                const std::size_t* overlayQuad, const char* const* overlays) {
-  pdf_obj* const page = work.page;
+// The page content through the chain (path_culler.h, MuPDF's filter, the output), into a new
+// buffer and resources dictionary.
+void filterContent(fz_context* ctx, pdf_document* doc, pdf_obj* page,
+                   const detail::ChainSetup* setup, fz_buffer** buffer, pdf_obj** newResources) {
   pdf_obj* const contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
   pdf_obj* const resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
   pdf_obj* const parents = pdf_dict_get(ctx, page, PDF_NAME(StructParents));
   const int structParents = pdf_is_number(ctx, parents) ? pdf_to_int(ctx, parents) : -1;
+  pdf_obj* ownResources = nullptr;
+  pdf_processor* out = nullptr;
+  pdf_processor* filter = nullptr;
+  pdf_processor* culler = nullptr;
+  fz_var(ownResources);
+  fz_var(out);
+  fz_var(filter);
+  fz_var(culler);
+  *buffer = fz_new_buffer(ctx, 4096);
+  fz_try(ctx) {
+    *newResources = pdf_new_dict(ctx, doc, 4);
+    pdf_obj* xobjects = nullptr;
+    ownResources = detail::resourcesWithOwnXObjects(ctx, doc, resources, &xobjects);
+    out = pdf_new_buffer_processor(ctx, *buffer, 1);
+    filter = pdf_new_filter_processor(ctx, doc, out, ownResources, *newResources, structParents,
+                                      fz_identity, setup->filter);
+    culler = detail::newPathCuller(ctx, doc, filter, setup, fz_identity, xobjects, structParents);
+    if (contents != nullptr) {
+      pdf_process_contents(ctx, culler, doc, ownResources, contents, nullptr);
+    }
+    pdf_close_processor(ctx, culler);
+    pdf_close_processor(ctx, filter);
+    pdf_close_processor(ctx, out);
+  }
+  fz_always(ctx) {
+    pdf_drop_processor(ctx, culler);
+    pdf_drop_processor(ctx, filter);
+    pdf_drop_processor(ctx, out);
+    pdf_drop_obj(ctx, ownResources);
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, *newResources);
+    *newResources = nullptr;
+    fz_drop_buffer(ctx, *buffer);
+    *buffer = nullptr;
+    fz_rethrow(ctx);
+  }
+}
 
+// The page content, filtered and culled, with the looks appended, replaces the old content in a
+// new stream; the old one is left unreferenced for the rewrite to drop. A page where marked
+// content carrying its own words lost something is filtered once more, without those words.
+void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, FilterState* state,
+                const std::size_t* overlayQuad, const char* const* overlays) {
+  pdf_obj* const page = work.page;
   // The forms that meet a region are redacted by the chain itself (path_culler.h), which puts
   // their copies into its own copy of the resources for the filter to take by name.
   pdf_filter_options options{};
@@ -258,37 +302,27 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, Filter
   options.instance_forms = 0;
   options.sanitize = 1;
   options.ascii = 1;
-  const detail::ChainSetup setup{&state->regions, &options, &state->cursor, state->touched};
+  detail::MarkedWords* const words = state->markedWords;
+  *words = {};
+  const detail::ChainSetup setup{&state->regions, &options, &state->cursor, state->touched, words};
 
   fz_buffer* buffer = nullptr;
   pdf_obj* newResources = nullptr;
-  pdf_obj* ownResources = nullptr;
-  pdf_processor* out = nullptr;
-  pdf_processor* filter = nullptr;
-  pdf_processor* culler = nullptr;
   fz_font* font = nullptr;
   fz_var(buffer);
   fz_var(newResources);
-  fz_var(ownResources);
-  fz_var(out);
-  fz_var(filter);
-  fz_var(culler);
   fz_var(font);
   fz_try(ctx) {
-    buffer = fz_new_buffer(ctx, 4096);
-    newResources = pdf_new_dict(ctx, doc, 4);
-    pdf_obj* xobjects = nullptr;
-    ownResources = detail::resourcesWithOwnXObjects(ctx, doc, resources, &xobjects);
-    out = pdf_new_buffer_processor(ctx, buffer, 1);
-    filter = pdf_new_filter_processor(ctx, doc, out, ownResources, newResources, structParents,
-                                      fz_identity, &options);
-    culler = detail::newPathCuller(ctx, doc, filter, &setup, fz_identity, xobjects, structParents);
-    if (contents != nullptr) {
-      pdf_process_contents(ctx, culler, doc, ownResources, contents, nullptr);
+    filterContent(ctx, doc, page, &setup, &buffer, &newResources);
+    if (words->touchedCount > 0 || words->overflow) {
+      fz_drop_buffer(ctx, buffer);
+      buffer = nullptr;
+      pdf_drop_obj(ctx, newResources);
+      newResources = nullptr;
+      words->next = 0;
+      words->stripping = true;
+      filterContent(ctx, doc, page, &setup, &buffer, &newResources);
     }
-    pdf_close_processor(ctx, culler);
-    pdf_close_processor(ctx, filter);
-    pdf_close_processor(ctx, out);
 
     detail::dropUnusedResources(ctx, newResources, buffer);
     font = fz_new_base14_font(ctx, "Helvetica");
@@ -311,11 +345,7 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, Filter
   }
   fz_always(ctx) {
     fz_drop_font(ctx, font);
-    pdf_drop_processor(ctx, culler);
-    pdf_drop_processor(ctx, filter);
-    pdf_drop_processor(ctx, out);
     pdf_drop_obj(ctx, newResources);
-    pdf_drop_obj(ctx, ownResources);
     fz_drop_buffer(ctx, buffer);
   }
   fz_catch(ctx) fz_rethrow(ctx);
@@ -443,6 +473,7 @@ std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle
 
   std::vector<RedactionRegion> applied;
   const auto touched = std::make_unique<detail::TouchedContent>();
+  const auto markedWords = std::make_unique<detail::MarkedWords>();
   for (auto& [pageNum, page] : work) {
     // The overlay of each mark goes on its largest quad.
     std::vector<std::size_t> overlayQuad;
@@ -464,7 +495,8 @@ std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle
     FilterState state{{page.rects.data(), static_cast<int>(page.rects.size())},
                       page.fills.data(),
                       {},
-                      touched.get()};
+                      touched.get(),
+                      markedWords.get()};
     runMupdf(ctx, "Cannot apply the redactions on page " + detail::pageNumberText(pageNum),
              [&]() noexcept {
                redactPage(ctx, doc, page, &state, overlayQuad.data(), overlays.data());

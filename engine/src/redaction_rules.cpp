@@ -47,6 +47,23 @@ void noteTouched(TouchedContent& touched, int structParents, int mcid) {
   touched.overflow = true;
 }
 
+void noteMarkedWords(MarkedWords& words, int number) {
+  if (wordsTouched(words, number)) return;
+  if (words.touchedCount < MarkedWords::kMax) {
+    words.touched[words.touchedCount++] = number;
+  } else {
+    words.overflow = true;
+  }
+}
+
+bool wordsTouched(const MarkedWords& words, int number) {
+  if (words.overflow) return true;
+  for (int i = 0; i < words.touchedCount; ++i) {
+    if (words.touched[i] == number) return true;
+  }
+  return false;
+}
+
 void startText(TextCursor& cursor, pdf_font_desc* font, const char* bytes, size_t length) {
   cursor = {font, nullptr, 0, reinterpret_cast<const unsigned char*>(bytes), length, 0, true};
 }

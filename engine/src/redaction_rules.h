@@ -60,6 +60,22 @@ struct TouchedContent {
 
 void noteTouched(TouchedContent& touched, int structParents, int mcid);
 
+// Marked-content sequences whose property list carries words for its content (/ActualText, /Alt,
+// /E), numbered in the order a page's chain meets them. MuPDF's filter writes a sequence's
+// properties out before it knows what of its content goes, so a page where such a sequence lost
+// something is filtered again with those words left out of it.
+struct MarkedWords {
+  static constexpr int kMax = 1024;
+  int next;  // the number of the next such sequence met
+  int touched[kMax];
+  int touchedCount;
+  bool overflow;   // more than kMax touched: all of them lose their words
+  bool stripping;  // the second pass: leave the words of the touched ones out
+};
+
+void noteMarkedWords(MarkedWords& words, int number);
+bool wordsTouched(const MarkedWords& words, int number);
+
 void startText(TextCursor& cursor, pdf_font_desc* font, const char* bytes, size_t length);
 void startText(fz_context* ctx, TextCursor& cursor, pdf_font_desc* font, pdf_obj* array);
 void endText(TextCursor& cursor);

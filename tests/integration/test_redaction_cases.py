@@ -520,6 +520,14 @@ class LeftInsideTest(FixtureCase):
                               ["ACTUALTEXTSECRET", "ALTSECRET", "EXPANSIONSECRET",
                                "FIGUREALTSECRET"], kept=["KEPTACTUALTEXT"])
 
+    def test_the_words_of_marked_content_that_lost_part_of_it(self):
+        pdf = self.path("span.pdf")
+        page_pdf(pdf, "/Span <</ActualText (INLINESECRET)>> BDC BT /F1 12 Tf 60 200 Td (Secret) "
+                      "Tj 200 0 Td (Kept) Tj ET EMC\n",
+                 extra=lambda doc, page: page.Resources.__setitem__(
+                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
+        self.check_then_apply(pdf, ['text "Secret"'], ["INLINESECRET"], kept=["Kept"])
+
     def test_a_tiling_pattern_whose_cell_draws_inside(self):
         def extra(pdf, page):
             font = helvetica(pdf)
