@@ -480,6 +480,64 @@ void inspectAnnotations(fz_context* ctx, pdf_obj* page, bool applied, Inspection
   }
 }
 
+// An annotation off its page that the structure tree still holds, and that still shows or holds
+// something (an appearance, a value, a text): it is in the file all the same.
+bool stillHolds(fz_context* ctx, pdf_obj* annot) {
+  return pdf_dict_get(ctx, annot, PDF_NAME(AP)) != nullptr ||
+         pdf_dict_get(ctx, annot, PDF_NAME(V)) != nullptr ||
+         pdf_dict_get(ctx, annot, PDF_NAME(DV)) != nullptr ||
+         pdf_dict_get(ctx, annot, PDF_NAME(Contents)) != nullptr ||
+         pdf_dict_get(ctx, annot, PDF_NAME(RC)) != nullptr;
+}
+
+// On the page's own list: found as itself.
+bool onPageList(fz_context* ctx, pdf_obj* page, pdf_obj* annot) {
+  pdf_obj* const annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+    if (pdf_to_num(ctx, pdf_array_get(ctx, annots, i)) == pdf_to_num(ctx, annot)) return true;
+  }
+  return false;
+}
+
+void inspectStructureNode(fz_context* ctx, pdf_obj* node, pdf_obj* page, int depth,
+                          Inspection* in) {
+  constexpr int kMaxDepth = 64;
+  if (depth > kMaxDepth || pdf_mark_obj(ctx, node)) return;
+  fz_try(ctx) {
+    if (pdf_is_array(ctx, node)) {
+      for (int i = 0; i < pdf_array_len(ctx, node); ++i) {
+        inspectStructureNode(ctx, pdf_array_get(ctx, node, i), page, depth + 1, in);
+      }
+    } else if (pdf_is_dict(ctx, node)) {
+      pdf_obj* const annot = pdf_dict_gets(ctx, node, "Obj");
+      pdf_obj* const owner = pdf_dict_gets(ctx, node, "Pg");
+      const bool onPage =
+          pdf_to_num(ctx, owner) == pdf_to_num(ctx, page) ||
+          pdf_to_num(ctx, pdf_dict_get(ctx, annot, PDF_NAME(P))) == pdf_to_num(ctx, page);
+      if (pdf_is_dict(ctx, annot) && pdf_dict_get(ctx, annot, PDF_NAME(Subtype)) != nullptr &&
+          onPage && stillHolds(ctx, annot) && !onPageList(ctx, page, annot)) {
+        const fz_rect rect = pdf_dict_get_rect(ctx, annot, PDF_NAME(Rect));
+        for (int i = 0; i < in->count; ++i) {
+          if (!overlaps(rect, in->looks[i].rect)) continue;
+          char detail[kDetailRoom];
+          std::snprintf(detail, sizeof detail, "/%s held by the structure tree",
+                        pdf_to_name(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype))));
+          note(*in, i, kAnnotation, detail);
+        }
+      }
+      inspectStructureNode(ctx, pdf_dict_get(ctx, node, PDF_NAME(K)), page, depth + 1, in);
+    }
+  }
+  fz_always(ctx) pdf_unmark_obj(ctx, node);
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// Annotations taken off the page but still held by the structure tree.
+void inspectStructure(fz_context* ctx, pdf_document* doc, pdf_obj* page, Inspection* in) {
+  pdf_obj* const root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/StructTreeRoot/K");
+  if (root != nullptr) inspectStructureNode(ctx, root, page, 0, in);
+}
+
 float area(fz_rect r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
 
 RedactionRegion regionOf(int pageNum, fz_rect r, const float* fill, std::string overlay) {
@@ -520,6 +578,7 @@ std::vector<RedactionFinding> Document::inspectRegions(std::span<const Redaction
              [&]() noexcept {
                inspectContent(ctx, d.doc(), pageNum, in);
                inspectAnnotations(ctx, page, applied, in);
+               inspectStructure(ctx, d.doc(), page, in);
                inspectThumbnail(ctx, page, in);
              });
     for (int h = 0; h < in->hitCount; ++h) {

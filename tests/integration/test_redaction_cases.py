@@ -491,6 +491,29 @@ class LeftInsideTest(FixtureCase):
                 return []
             self.assertEqual(objrs(out.Root.StructTreeRoot), [])
 
+    def test_the_check_finds_an_annotation_only_the_structure_tree_holds(self):
+        # As another program's redaction leaves it: off the page, its appearance kept.
+        def extra(pdf, page):
+            look = pdf.make_stream(b"0 g 0 0 100 20 re f", Type=pikepdf.Name.XObject,
+                                   Subtype=pikepdf.Name.Form, BBox=[0, 0, 100, 20])
+            note = pdf.make_indirect(pikepdf.Dictionary(
+                Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.FreeText,
+                Rect=[60, 170, 160, 190], P=page.obj, AP=pikepdf.Dictionary(N=look)))
+            root = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructTreeRoot))
+            root.K = pdf.make_indirect(pikepdf.Dictionary(
+                Type=pikepdf.Name.StructElem, S=pikepdf.Name.Annot, P=root, Pg=page.obj,
+                K=pikepdf.Dictionary(Type=pikepdf.Name.OBJR, Obj=note)))
+            pdf.Root.StructTreeRoot = root
+        pdf = self.path("left.pdf")
+        page_pdf(pdf, "", extra=extra)
+        cases = [("over it", self.REGION, 1, "annotation /FreeText held by the structure tree"),
+                 ("beside it", (200, 20, 290, 100), 0, "nothing inside")]
+        for name, region, code, expected in cases:
+            with self.subTest(name):
+                result = self.check(pdf, (1, *region))
+                self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                self.assertIn(expected, result.stdout)
+
     def test_the_words_of_structure_elements_whose_content_went(self):
         def extra(pdf, page):
             page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
