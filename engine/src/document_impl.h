@@ -104,6 +104,10 @@ struct Document::Impl {
   bool pageCountInvalid = false;  // the page tree claims a negative number of pages
   detail::FileIdentity file;
   std::unordered_map<int, std::vector<Word>> words;
+  // Where each page's content draws images, found with its words and forgotten with them.
+  std::unordered_map<int, std::vector<Rect>> imageAreas;
+  // What recognition read on a page, kept while its content stays (reloads after saves too).
+  std::unordered_map<int, std::vector<Word>> recognised;
   std::unordered_map<int, PageImage> images;
   detail::PageMap pages;
   // The file was saved incrementally and is read again at the next use.
