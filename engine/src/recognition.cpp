@@ -5,6 +5,9 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +24,8 @@ namespace {
 // The plug-in copies a word into an 80-byte buffer with its terminator.
 constexpr std::size_t kMaxWordBytes = 79;
 constexpr std::size_t kMaxLanguageParts = 8;
+// Below this, a word with no letter or digit is taken for dust.
+constexpr float kLeastConfidenceInMarks = 30;
 constexpr std::size_t kMaxLanguagePartLength = 32;
 
 // A language is one or more model names joined by '+' ("eng", "eng+deu"). A name becomes part
@@ -74,20 +79,47 @@ class EnginePool {
 
  private:
   static EnginePtr load(const std::string& language) {
+    const std::filesystem::path folder = dataFolder(language);
     EnginePtr engine(new tesseract::TessBaseAPI);
-    // Tesseract writes its complaints to standard error; ours is the one message the user sees.
+    // Tesseract's own chatter goes nowhere; ours is the one message the user sees.
     const std::vector<std::string> names = {"debug_file"};
     const std::vector<std::string> values = {"/dev/null"};
-    if (engine->Init(nullptr, language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+    if (engine->Init(folder.c_str(), language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
                      &values, false) != 0) {
       throw HostError("Text recognition in \"" + language +
-                      "\" needs its language data, which is not installed: install "
-                      "tesseract-ocr-" +
-                      language.substr(0, language.find('+')) +
-                      ", or set TESSDATA_PREFIX to the folder that holds " +
-                      language.substr(0, language.find('+')) + ".traineddata.");
+                      "\" cannot load its language data from " + folder.string() + ".");
     }
     return engine;
+  }
+
+  // The folder that holds every model the language names: TESSDATA_PREFIX's when it is set
+  // (as Tesseract takes it, with or without its tessdata folder), else where Debian puts them.
+  static std::filesystem::path dataFolder(const std::string& language) {
+    std::vector<std::filesystem::path> folders;
+    if (const char* prefix = std::getenv("TESSDATA_PREFIX"); prefix != nullptr && *prefix) {
+      folders = {prefix, std::filesystem::path(prefix) / "tessdata"};
+    } else {
+      folders = {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tessdata",
+                 "/usr/local/share/tessdata"};
+    }
+    std::string missing;
+    for (const auto& folder : folders) {
+      missing.clear();
+      for (std::size_t start = 0; start <= language.size();) {
+        const std::size_t end = std::min(language.find('+', start), language.size());
+        const std::string model = language.substr(start, end - start);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(folder / (model + ".traineddata"), error)) {
+          missing = model;
+          break;
+        }
+        start = end + 1;
+      }
+      if (missing.empty()) return folder;
+    }
+    throw HostError("Text recognition in \"" + language + "\" needs the language data " + missing +
+                    ".traineddata, which is not installed: install tesseract-ocr-" + missing +
+                    ", or set TESSDATA_PREFIX to the folder that holds it.");
   }
 
   std::mutex mutex_;
@@ -197,6 +229,13 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
     };
     word.quads.push_back({at(left, top), at(right, top), at(left, bottom), at(right, bottom)});
     word.confidence = it->Confidence(kWord);
+    // A speck of dust reads as a lone mark of punctuation Tesseract is unsure of; taken for a
+    // word it could stand beside a figure as its sign.
+    const bool hasLetterOrDigit = std::any_of(word.text.begin(), word.text.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+             static_cast<unsigned char>(c) >= 0xC0;
+    });
+    if (!hasLetterOrDigit && *word.confidence < kLeastConfidenceInMarks) continue;
     words.push_back(std::move(word));
   } while (it->Next(kWord));
   return words;
