@@ -209,9 +209,10 @@ void fillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, 
       int wrong = 0;
       for (int y = 0; y < rgb->h; ++y) {
         for (int x = 0; x < rgb->w; ++x) {
+          // A device is given the image's matrix with its first row at the unit square's y 0.
           const fz_point centre = fz_transform_point(
               fz_make_point((static_cast<float>(x) + 0.5f) / static_cast<float>(rgb->w),
-                            1 - (static_cast<float>(y) + 0.5f) / static_cast<float>(rgb->h)),
+                            (static_cast<float>(y) + 0.5f) / static_cast<float>(rgb->h)),
               ctm);
           if (centre.x <= look.rect.x0 || centre.x >= look.rect.x1 || centre.y <= look.rect.y0 ||
               centre.y >= look.rect.y1) {

@@ -1,5 +1,6 @@
 // Words of a page's content, from MuPDF's structured text.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -126,12 +127,16 @@ std::vector<Word> wordsOf(const fz_stext_page* text, const fz_matrix& fromDevice
   return made;
 }
 
-std::vector<Rect> imagesOf(const fz_stext_page* text, const fz_matrix& fromDevice) {
-  std::vector<Rect> areas;
+std::vector<detail::ImageArea> imagesOf(const fz_stext_page* text, const fz_matrix& fromDevice) {
+  std::vector<detail::ImageArea> areas;
   for (const fz_stext_block* block = text->first_block; block; block = block->next) {
     if (block->type != FZ_STEXT_BLOCK_IMAGE) continue;
     const fz_rect user = fz_transform_rect(block->bbox, fromDevice);
-    areas.push_back({user.x0, user.y0, user.x1, user.y1});
+    const double inches = (user.x1 - user.x0) * (user.y1 - user.y0) / (72.0 * 72.0);
+    const fz_image* image = block->u.i.image;
+    const double pixels = image ? static_cast<double>(image->w) * image->h : 0;
+    areas.push_back(
+        {{user.x0, user.y0, user.x1, user.y1}, inches > 0 ? std::sqrt(pixels / inches) : 0});
   }
   return areas;
 }
@@ -190,7 +195,7 @@ bool Document::needsRecognition(int pageNum, std::optional<Point> at) {
   Impl& d = self();
   if (d.recognised.contains(pageNum)) return false;
   const std::vector<Word>& text = words(pageNum);
-  const std::vector<Rect>& images = d.imageAreas[pageNum];
+  const auto& images = d.imageAreas[pageNum];
   auto wordAt = [&](Point p, double margin) {
     return std::any_of(text.begin(), text.end(), [&](const Word& word) {
       return std::any_of(word.quads.begin(), word.quads.end(), [&](const Quad& quad) {
@@ -199,7 +204,7 @@ bool Document::needsRecognition(int pageNum, std::optional<Point> at) {
     });
   };
   const PageGeometry geometry = pageGeometry(pageNum);
-  for (const Rect& image : images) {
+  for (const auto& [image, dpi] : images) {
     if (image.x1 - image.x0 < kSmallestImage || image.y1 - image.y0 < kSmallestImage) continue;
     if (at) {
       if (contains(image, *at, 0) && !wordAt(*at, kReach)) return true;
