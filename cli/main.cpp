@@ -29,6 +29,30 @@ int main(int argc, char** argv) {
   words->add_option("FILE", wordsFile, "the PDF to read")->required();
   words->add_option("--page", wordsPage, "the page, from 1")->check(CLI::PositiveNumber);
   words->add_flag("--json", wordsJson, "print JSON");
+  std::string wordsLanguage = "eng";
+  words->add_option("--lang", wordsLanguage,
+                    "the language a scanned page is read in (Tesseract's name, default eng)");
+
+  std::string ocrSource;
+  std::string ocrTarget;
+  std::string ocrPages;
+  std::string ocrLanguage = "eng";
+  auto* ocr = app.add_subcommand(
+      "ocr",
+      "Write a copy of a scanned PDF whose pages carry the words read on them as invisible, "
+      "searchable text, appended to the original bytes");
+  ocr->add_option("IN", ocrSource, "the scanned PDF")->required();
+  ocr->add_option("-o", ocrTarget, "the copy to write")
+      ->required()
+      ->check([](const std::string& name) {
+        return name.empty() ? std::string("-o needs a file name, not an empty one") : std::string();
+      });
+  ocr->add_option("--pages", ocrPages, "the pages to read, A-B or A (from 1; default all)")
+      ->check([](const std::string& text) {
+        return cli::parsePageRange(text) ? std::string()
+                                         : std::string("--pages takes A-B or A, pages from 1");
+      });
+  ocr->add_option("--lang", ocrLanguage, "the language (Tesseract's name, default eng)");
 
   std::string checkFile;
   auto* check = app.add_subcommand(
@@ -112,7 +136,17 @@ int main(int argc, char** argv) {
   }
 
   if (*marks) return cli::runMarks(marksFile, marksJson, std::cout, std::cerr);
-  if (*words) return cli::runWords(wordsFile, wordsPage, wordsJson, std::cout, std::cerr);
+  if (*words) {
+    return cli::runWords(wordsFile, wordsPage, wordsLanguage, wordsJson, std::cout, std::cerr);
+  }
+  if (*ocr) {
+    cli::OcrRequest request{ocrSource, ocrTarget, 1, 0, ocrLanguage};
+    if (const auto range = cli::parsePageRange(ocrPages)) {
+      request.firstPage = range->first;
+      request.lastPage = range->second;
+    }
+    return cli::runOcr(request, std::cout, std::cerr);
+  }
   if (*check) return cli::runCheckRedactions(checkFile, checkRegions, std::cout, std::cerr);
   if (*sample) {
     const auto kind = sampleMarkup    ? cli::SampleKind::Markup

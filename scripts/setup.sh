@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
   qpdf poppler-utils openssl python3 python3-pikepdf python3-fitz faketime binutils locales strace \
   time
+  libtesseract-dev tesseract-ocr tesseract-ocr-eng
   chromium nodejs
 )
 sudo=""

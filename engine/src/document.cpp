@@ -135,6 +135,7 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
   openElsewhere = elsewhere;
   reloadPending = false;
   words.clear();
+  imageAreas.clear();
   pages.clear();
   objects.clear();
   pdf = std::move(loaded);

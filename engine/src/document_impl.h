@@ -81,6 +81,12 @@ class PageMap {
   std::unordered_map<int, pdf_obj*> lookedUp_;  // else the pages looked up so far, each kept
 };
 
+// Where a page's content draws an image.
+struct ImageArea {
+  Rect area;   // in user space
+  double dpi;  // the image's pixels per inch as it is drawn there
+};
+
 // The quarter turn a display transform applies, clockwise; -1 for any other transform.
 int turnOf(const fz_matrix& toDisplay);
 // The transform that shows `box` turned by `turn` at the user unit of MuPDF's own transform.
@@ -104,6 +110,10 @@ struct Document::Impl {
   bool pageCountInvalid = false;  // the page tree claims a negative number of pages
   detail::FileIdentity file;
   std::unordered_map<int, std::vector<Word>> words;
+  // Where each page's content draws images, found with its words and forgotten with them.
+  std::unordered_map<int, std::vector<detail::ImageArea>> imageAreas;
+  // What recognition read on a page, kept while its content stays (reloads after saves too).
+  std::unordered_map<int, std::vector<Word>> recognised;
   std::unordered_map<int, PageImage> images;
   detail::PageMap pages;
   // The file was saved incrementally and is read again at the next use.

@@ -1,4 +1,6 @@
 // Words of a page's content, from MuPDF's structured text.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -125,7 +127,107 @@ std::vector<Word> wordsOf(const fz_stext_page* text, const fz_matrix& fromDevice
   return made;
 }
 
+std::vector<detail::ImageArea> imagesOf(const fz_stext_page* text, const fz_matrix& fromDevice) {
+  std::vector<detail::ImageArea> areas;
+  for (const fz_stext_block* block = text->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_IMAGE) continue;
+    const fz_rect user = fz_transform_rect(block->bbox, fromDevice);
+    const double inches = (user.x1 - user.x0) * (user.y1 - user.y0) / (72.0 * 72.0);
+    const fz_image* image = block->u.i.image;
+    const double pixels = image ? static_cast<double>(image->w) * image->h : 0;
+    areas.push_back(
+        {{user.x0, user.y0, user.x1, user.y1}, inches > 0 ? std::sqrt(pixels / inches) : 0});
+  }
+  return areas;
+}
+
+Rect boundsOf(const Word& word) {
+  Rect box{word.quads.front().tl.x, word.quads.front().tl.y, word.quads.front().tl.x,
+           word.quads.front().tl.y};
+  for (const Quad& quad : word.quads) {
+    for (const Point& p : {quad.tl, quad.tr, quad.bl, quad.br}) {
+      box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
+             std::max(box.y1, p.y)};
+    }
+  }
+  return box;
+}
+
+double area(const Rect& r) { return std::max(0.0, r.x1 - r.x0) * std::max(0.0, r.y1 - r.y0); }
+
+// A recognised word is the text's own when a word of the text covers half of it or more (or
+// it covers half of that word): an OCR layer read again, not a word of its own.
+bool coveredByText(const Rect& recognised, const std::vector<Rect>& text) {
+  for (const Rect& word : text) {
+    const Rect overlap{std::max(word.x0, recognised.x0), std::max(word.y0, recognised.y0),
+                       std::min(word.x1, recognised.x1), std::min(word.y1, recognised.y1)};
+    if (overlap.x1 <= overlap.x0 || overlap.y1 <= overlap.y0) continue;
+    if (area(overlap) >= 0.5 * std::min(area(word), area(recognised))) return true;
+  }
+  return false;
+}
+
+// Tolerance around a word within which a click is on it, as the plug-in tests its hits.
+constexpr double kReach = 2.0;
+// Images smaller than this on either side are rules, bullets and the like, not scans.
+constexpr double kSmallestImage = 6.0;
+
+bool contains(const Rect& r, Point p, double margin) {
+  return p.x >= r.x0 - margin && p.x <= r.x1 + margin && p.y >= r.y0 - margin &&
+         p.y <= r.y1 + margin;
+}
+
+// The words of recognition that the text lacks, after the text's words.
+void appendRecognised(std::vector<Word>& words, const std::vector<Word>& recognised) {
+  std::vector<Rect> text;
+  text.reserve(words.size());
+  for (const Word& word : words) {
+    if (!word.quads.empty()) text.push_back(boundsOf(word));
+  }
+  for (const Word& word : recognised) {
+    if (!word.quads.empty() && !coveredByText(boundsOf(word), text)) words.push_back(word);
+  }
+}
+
 }  // namespace
+
+bool Document::needsRecognition(int pageNum, std::optional<Point> at) {
+  Impl& d = self();
+  if (d.recognised.contains(pageNum)) return false;
+  const std::vector<Word>& text = words(pageNum);
+  const auto& images = d.imageAreas[pageNum];
+  auto wordAt = [&](Point p, double margin) {
+    return std::any_of(text.begin(), text.end(), [&](const Word& word) {
+      return std::any_of(word.quads.begin(), word.quads.end(), [&](const Quad& quad) {
+        return contains(boundsOf(Word{{}, {quad}, {}}), p, margin);
+      });
+    });
+  };
+  const PageGeometry geometry = pageGeometry(pageNum);
+  for (const auto& [image, dpi] : images) {
+    if (image.x1 - image.x0 < kSmallestImage || image.y1 - image.y0 < kSmallestImage) continue;
+    if (at) {
+      if (contains(image, *at, 0) && !wordAt(*at, kReach)) return true;
+      continue;
+    }
+    if (area(image) < area(geometry.box) / 4) continue;
+    const bool hasText = std::any_of(text.begin(), text.end(), [&](const Word& word) {
+      const Rect box = boundsOf(word);
+      return contains(image, {(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}, 0);
+    });
+    if (!hasText) return true;
+  }
+  return false;
+}
+
+void Document::keepRecognisedWords(int pageNum, std::vector<Word> recognised) {
+  Impl& d = self();
+  d.page(pageNum);
+  d.recognised[pageNum] = std::move(recognised);
+  d.words.erase(pageNum);
+}
+
+bool Document::recognised(int pageNum) { return self().recognised.contains(pageNum); }
 
 const std::vector<Word>& Document::words(int pageNum) {
   Impl& d = self();
@@ -144,7 +246,9 @@ const std::vector<Word>& Document::words(int pageNum) {
   const auto text = detail::own<detail::StextPtr>(ctx, made);
 
   fz_device* device = nullptr;
-  const fz_stext_options options{};
+  // Images are kept as blocks of their own: where they lie tells where a scan may need reading.
+  fz_stext_options options{};
+  options.flags = FZ_STEXT_PRESERVE_IMAGES;
   detail::runMupdf(ctx, what,
                    [&]() noexcept { device = fz_new_stext_device(ctx, made, &options); });
   const auto deviceOwner = detail::own<detail::DevicePtr>(ctx, device);
@@ -158,12 +262,19 @@ const std::vector<Word>& Document::words(int pageNum) {
     pdf_page_transform(ctx, loaded, &box, &toDevice);
   });
 
-  return d.words[pageNum] = wordsOf(made, fz_invert_matrix(toDevice));
+  const fz_matrix fromDevice = fz_invert_matrix(toDevice);
+  d.imageAreas[pageNum] = imagesOf(made, fromDevice);
+  std::vector<Word> found = wordsOf(made, fromDevice);
+  if (const auto read = d.recognised.find(pageNum); read != d.recognised.end()) {
+    appendRecognised(found, read->second);
+  }
+  return d.words[pageNum] = std::move(found);
 }
 
 void Document::pageContentsChanged(int pageNum) {
   Impl& d = self();
   d.words.erase(pageNum);
+  d.imageAreas.erase(pageNum);
   d.images.erase(pageNum);
 }
 

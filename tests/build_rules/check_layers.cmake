@@ -3,8 +3,8 @@
 #     (dependencies run one way: cli -> script -> viewer -> {engine, winsys} -> sdk; the plug-in
 #     sees sdk and its own subsystems only, never the window system's host side);
 #   - a public header may include only the layers its library shows to users (PUBLIC links);
-#   - MuPDF is included by engine/, samples/ and mupdf_support/ only, and the plug-in includes
-#     no third-party library at all;
+#   - MuPDF is included by engine/, samples/ and mupdf_support/ only, Tesseract by engine/ only,
+#     and the plug-in includes no third-party library at all;
 #   - every public header compiles alone, with the include folders of those layers only (the build
 #     compiles the project's own headers so, see CMakeLists.txt here; COMPILE=OFF leaves it out);
 #   - with MODULE set, the plug-in module calls nothing of the window system's host side.
@@ -43,7 +43,8 @@ set(layers sdk mupdf_support engine winsys samples viewer script workbench plugi
 set(third_party_mupdf engine samples mupdf_support)
 set(third_party_nlohmann winsys viewer workbench cli)
 set(third_party_CLI cli)
-set(third_parties mupdf nlohmann CLI)
+set(third_party_tesseract engine)
+set(third_parties mupdf nlohmann CLI tesseract)
 
 set(problems "")
 macro(problem text)

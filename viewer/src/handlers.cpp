@@ -1,8 +1,10 @@
 // Page-view handlers: clicks, right clicks and cursor adjustment are offered to the registered
 // handlers in the order they registered, until one takes them.
 #include <algorithm>
+#include <utility>
 
 #include "acroview_entries.h"
+#include "fixed.h"
 #include "sdk/winsys.h"
 #include "state.h"
 
@@ -44,6 +46,20 @@ bool offer(Host::State& state, Handlers list, Args... args) {
   return false;
 }
 
+// Where the user works, for as long as a click is being handled.
+class WorkingScope {
+ public:
+  WorkingScope(Host::State& state, Host::State::WorkingAt at)
+      : state_(state), before_(std::exchange(state.workingAt, at)) {}
+  ~WorkingScope() { state_.workingAt = before_; }
+  WorkingScope(const WorkingScope&) = delete;
+  WorkingScope& operator=(const WorkingScope&) = delete;
+
+ private:
+  Host::State& state_;
+  std::optional<Host::State::WorkingAt> before_;
+};
+
 // A single left or right click, no modifier keys.
 constexpr std::uint16_t kNoModifiers = 0;
 constexpr std::int32_t kSingleClick = 1;
@@ -74,11 +90,12 @@ void appUnregisterForPageViewAdjustCursor(ASCallback proc) {
 }  // namespace av
 
 bool Host::click(AVPageView view, AVDevCoord x, AVDevCoord y) {
-  state_->view(view);
+  const auto& record = state_->view(view);
   // A point that page coordinates cannot hold is no click on the page: refused before any
   // handler could place a mark at a wrapped position.
-  deviceToPage(view, x, y);
+  const ASFixedPoint at = deviceToPage(view, x, y);
   if (!isOnPage(view, x, y)) return false;
+  const WorkingScope working(*state_, {record.document, record.page, {toReal(at.h), toReal(at.v)}});
   return offer<AVPageViewClickProc>(*state_, &State::clickHandlers, view, x, y, kNoModifiers,
                                     kSingleClick);
 }

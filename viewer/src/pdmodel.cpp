@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/recognition.h"
 #include "fixed.h"
+#include "recognition.h"
 #include "state.h"
 
 namespace viewer {
@@ -151,11 +153,47 @@ class LentWord {
   PDWordRec record_;
 };
 
+// A scanned page is read before its words go out, where the user works: at the click being
+// handled on that page, else anywhere on it. When it cannot be read the person is told why (once
+// for each reason) and the page's text alone goes out.
+void readScanWhereNeeded(Host::State& state, DocumentEntry& entry, int pageNum) {
+  if (state.recognitionUnavailable) return;
+  std::optional<engine::Point> at;
+  if (state.workingAt && state.workingAt->document == &entry && state.workingAt->page == pageNum) {
+    at = state.workingAt->at;
+  }
+  const auto progress = [&state](int page) {
+    if (state.dialogFrontEnd == nullptr) return;
+    state.dialogFrontEnd->status(
+        page == 0 ? std::string() : "Recognising text on page " + std::to_string(page) + "\x85");
+  };
+  if (!entry.document.needsRecognition(pageNum, at)) return;
+  try {
+    engine::checkLanguage(engine::kDefaultLanguage);
+  } catch (const HostError& error) {
+    state.recognitionUnavailable = true;
+    state.note("Text on scanned pages cannot be read. " + std::string(error.what()));
+    return;
+  }
+  try {
+    detail::recogniseWhereNeeded(entry.document, pageNum, at, engine::kDefaultLanguage, progress);
+  } catch (const HostError& error) {
+    // Not tried again on this page until its content changes.
+    entry.document.keepRecognisedWords(pageNum, {});
+    if (state.recognitionFailures.insert(error.what()).second) {
+      state.note("Text on page " + std::to_string(pageNum + 1) +
+                 " could not be read: " + error.what());
+    }
+  }
+}
+
 void wordFinderEnumWords(PDWordFinder handle, std::int32_t pageNum, PDWordProc proc, void* data) {
   auto& state = currentHost();
-  auto& document = state.finder(handle).document->document;
+  auto& entry = *state.finder(handle).document;
+  auto& document = entry.document;
   if (proc == nullptr) throw HostError("The word enumeration needs a procedure.");
   if (pageNum < 0 || pageNum >= document.pageCount()) throw HostError("No such page.");
+  readScanWhereNeeded(state, entry, pageNum);
   // A copy: the procedure may change the page, which drops the engine's words.
   const std::vector<engine::Word> words = document.words(pageNum);
   for (const auto& word : words) {

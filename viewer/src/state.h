@@ -222,6 +222,18 @@ struct viewer::Host::State {
   std::deque<AVDevPoint> dragEnds;
   DialogFrontEnd* dialogFrontEnd = nullptr;
 
+  // Where the user works: the page point of the click being handled, so that the words service
+  // reads a scanned page where the click is.
+  struct WorkingAt {
+    DocumentEntry* document;
+    int page;
+    engine::Point at;
+  };
+  std::optional<WorkingAt> workingAt;
+  // Why recognition failed, each told once; a language whose data is missing is not tried again.
+  std::unordered_set<std::string> recognitionFailures;
+  bool recognitionUnavailable = false;
+
   // Menus and toolbars.
   AVMenubarRec menubar;
   Pool<AVMenuRec> menus;

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "engine/document.h"
+#include "recognition.h"
 #include "sdk/host_error.h"
 #include "viewer/windows.h"
 
 namespace viewer {
 
-PageWords readWords(const std::filesystem::path& pdf, int page) {
+PageWords readWords(const std::filesystem::path& pdf, int page, const Recognition& recognition) {
   engine::Document doc = engine::Document::open(pdf, engine::OpenFor::Reading);
   PageWords result;
   result.page = page;
@@ -22,8 +23,14 @@ PageWords readWords(const std::filesystem::path& pdf, int page) {
   const engine::Rect& box = geometry.box;
   result.pageBox = {box.x0, box.y0, box.x1, box.y1};
   result.turn = geometry.turn;
+  try {
+    detail::recogniseWhereNeeded(doc, page - 1, std::nullopt, recognition.language,
+                                 recognition.progress);
+  } catch (const HostError& error) {
+    result.recognitionProblem = error.what();
+  }
   for (const engine::Word& word : doc.words(page - 1)) {
-    WordRecord record{windows::toUtf8(word.text), {}};
+    WordRecord record{windows::toUtf8(word.text), {}, word.confidence};
     bool first = true;
     for (const engine::Quad& quad : word.quads) {
       for (const engine::Point& corner : {quad.tl, quad.tr, quad.bl, quad.br}) {

@@ -25,6 +25,19 @@ void BrowserDialogs::alert(std::string_view text) {
   alerts_.push_back({nextId_++, viewer::windows::toUtf8(text)});
 }
 
+void BrowserDialogs::status(std::string_view text) {
+  {
+    std::lock_guard lock(mutex_);
+    status_ = viewer::windows::toUtf8(text);
+  }
+  if (!text.empty()) shown_();
+}
+
+std::string BrowserDialogs::busy() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
 nlohmann::json BrowserDialogs::alerts() const {
   std::lock_guard lock(mutex_);
   nlohmann::json shown = nlohmann::json::array();

@@ -28,6 +28,10 @@ class BrowserDialogs : public viewer::DialogFrontEnd {
     folderOf_ = std::move(folderOf);
   }
   std::optional<std::filesystem::path> chooseSaveAsTarget(AVDoc doc) override;
+  // Shown at once (the page learns of it as of a dialog); its end shows with the gesture's end.
+  void status(std::string_view text) override;
+  // What the host is busy with, UTF-8; empty when nothing.
+  std::string busy() const;
 
   // The open dialog as the page shows it, or null.
   nlohmann::json pending() const;
@@ -64,6 +68,7 @@ class BrowserDialogs : public viewer::DialogFrontEnd {
   std::deque<Alert> alerts_;
   long nextId_ = 1;
   bool closed_ = false;
+  std::string status_;
 };
 
 }  // namespace workbench

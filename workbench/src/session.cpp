@@ -289,8 +289,10 @@ void Session::publish() {
 
 Published Session::published() const {
   std::lock_guard lock(mutex_);
-  const json ownParts = {
-      {"alerts", dialogs_.alerts()}, {"dialog", dialogs_.pending()}, {"version", version_}};
+  const json ownParts = {{"alerts", dialogs_.alerts()},
+                         {"dialog", dialogs_.pending()},
+                         {"status", dialogs_.busy()},
+                         {"version", version_}};
   std::string state = ownParts.dump();
   if (!hostState_.empty()) {
     state.back() = ',';

@@ -272,6 +272,8 @@ function apply(state) {
   pageView.show(state.view);
   renderWindows($('windows'), state.windows, gesture);
   renderModal(state);
+  // What the host is busy with while the page waits, as the host words it.
+  $('busy').textContent = state.status || '';
   if (first && state.error) showError(state.error);
 }
 

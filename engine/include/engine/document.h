@@ -34,7 +34,11 @@ enum class ObjType { Null, Integer, Real, Boolean, Name, String, Array, Dict, St
 struct Word {
   std::string text;  // Windows-1252
   std::vector<Quad> quads;
+  // Set for a word read by text recognition: Tesseract's confidence in it, 0 to 100.
+  std::optional<double> confidence;
 };
+
+struct GreyImage;
 
 // A page drawn as a PNG image.
 struct PageImage {
@@ -229,9 +233,30 @@ class Document {
   const PageImage& pageImage(int pageNum, int scalePercent);
 
   // Words of the page content in reading order, computed once and kept until
-  // pageContentsChanged(pageNum), which also forgets the page's image.
+  // pageContentsChanged(pageNum), which also forgets the page's image. Once the page was
+  // recognised (keepRecognisedWords), the recognised words that no word of the text covers
+  // follow the text's words: a word the page has as text never comes twice.
   const std::vector<Word>& words(int pageNum);
   void pageContentsChanged(int pageNum);
+
+  // Scanned pages. Recognition may find words the page's text lacks when the page was not
+  // recognised yet and its content draws an image: at `at`, an image there with no word of the
+  // text within reach of the point; without a point, an image covering a quarter of the page or
+  // more with no word of the text on it.
+  bool needsRecognition(int pageNum, std::optional<Point> at = std::nullopt);
+  // The page's content (never its annotations) drawn grey as it is shown, turned and cropped,
+  // at `dpi`, or less for a page too large to draw at that. With `dpi` 0, at what suits
+  // recognition: a scan at its own resolution (or a whole multiple of it near 300 dpi when it is
+  // coarser than 200 dpi), any other page at 300 dpi.
+  GreyImage drawForRecognition(int pageNum, int dpi = 0);
+  // Keeps what recognition read on the page (see recognition.h) for as long as the page's
+  // content stays as it is: marks added or removed keep it, redactions applied there forget it.
+  void keepRecognisedWords(int pageNum, std::vector<Word> recognised);
+  bool recognised(int pageNum);
+  // Appends the words to the page's content as invisible text (render mode 3) in Helvetica, each
+  // stretched over its quad, so that readers find, select and copy them; the content before is
+  // kept as it was, in a saved graphics state.
+  void addTextLayer(int pageNum, std::span<const Word> words);
 
   // Appends an incremental update to the document's own file. The old bytes stay as they were;
   // an interrupted save leaves the file as it was, and the file keeps its owner, group, mode and

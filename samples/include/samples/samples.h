@@ -168,6 +168,26 @@ inline constexpr std::array<std::string_view, 2> kSecretsOutsideLines{
 
 void writeSecretsSample(const std::filesystem::path& path);
 
+// --- scans ---------------------------------------------------------------------------------
+// A PDF's pages as a scanner gives them back: each page drawn grey and stored as one image on a
+// page of its own, with no text at all.
+struct ScanLook {
+  int dpi = 150;
+  bool blackAndWhite = false;  // every pixel black or white, as a 1-bit scan
+  double skewDegrees = 0;      // turned clockwise about the page's middle, as a sheet fed askew
+  // The share of pixels turned into specks of dust, dark on light and light on dark.
+  double speckle = 0;
+  // The /Rotate of each scanned page: the image is stored turned back by it, so that the page
+  // reads upright as it is shown (a landscape sheet scanned portrait).
+  int rotate = 0;
+  // A crop box set on each page, in the scanned page's user space.
+  std::optional<Box> cropBox = std::nullopt;
+};
+
+// Scans pages [first, first + count) of `source` (pages from 0) into `path`.
+void writeScan(const std::filesystem::path& path, const std::filesystem::path& source,
+               const ScanLook& look, int first = 0, int count = 1);
+
 // --- files for the failure paths -------------------------------------------------------------
 // A one-page file cut before its cross-reference table, so that MuPDF has to repair it.
 void writeWithoutXref(const std::filesystem::path& path);

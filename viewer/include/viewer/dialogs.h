@@ -21,6 +21,10 @@ class DialogFrontEnd {
   virtual bool confirm(std::string_view question) = 0;
   // The file to save the document as; none when the person cancelled.
   virtual std::optional<std::filesystem::path> chooseSaveAsTarget(AVDoc doc) = 0;
+  // What the host is busy with while the UI thread waits for work done elsewhere ("Recognising
+  // text on page 3..."), in the host encoding; empty when it is done. A front-end that shows
+  // nothing of it need not listen.
+  virtual void status(std::string_view /*text*/) {}
 };
 
 }  // namespace viewer
