@@ -25,7 +25,7 @@ set(sources_winsys winsys sdk)
 set(sources_samples samples mupdf_support)
 set(sources_viewer viewer engine winsys sdk)
 set(sources_script script viewer sdk)
-set(sources_plugin sdk host tools annotations marks redaction calculator palettes)
+set(sources_plugin sdk host shell tools annotations marks redaction calculator palettes)
 set(sources_workbench workbench viewer sdk)
 set(sources_cli viewer script workbench samples sdk)
 # What each layer's public headers may include, and so compile with.

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "fault_injection.h"
-#include "host/entry.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 #include "winsys/drawing.h"
 #include "winsys/input.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "fault_injection.h"
-#include "host/entry.h"
 #include "marks/highlighter.h"
 #include "marks/legend.h"
 #include "marks/sign_offs.h"
@@ -19,6 +18,7 @@
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
 #include "samples/samples.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "fault_injection.h"
-#include "host/entry.h"
 #include "marks/cross_references.h"
 #include "marks/review_notes.h"
 #include "marks/sign_offs.h"
 #include "marks/stamps.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 
 namespace {

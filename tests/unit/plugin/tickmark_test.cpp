@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/entry.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 
 namespace {

@@ -1,8 +1,6 @@
-#include "host/lifecycle.h"
+#include "shell/lifecycle.h"
 
 #include "calculator/calculator_engine.h"
-#include "host/commands.h"
-#include "host/startup_log.h"
 #include "marks/cross_references.h"
 #include "marks/highlighter.h"
 #include "marks/review_notes.h"
@@ -13,6 +11,8 @@
 #include "palettes/about_box.h"
 #include "palettes/palette_kit.h"
 #include "redaction/redaction_marks.h"
+#include "shell/commands.h"
+#include "shell/startup_log.h"
 #include "tools/page_view_handlers.h"
 #include "tools/tool_state.h"
 

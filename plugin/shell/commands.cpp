@@ -1,4 +1,4 @@
-#include "host/commands.h"
+#include "shell/commands.h"
 
 #include <initializer_list>
 
