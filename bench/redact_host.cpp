@@ -8,9 +8,9 @@
 #include <string>
 
 #include "allocator.h"
-#include "host/entry.h"
 #include "redaction/apply_redactions.h"
 #include "sdk/host_error.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 #include "viewer/host.h"
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "allocator.h"
-#include "host/entry.h"
 #include "marks/tickmarks.h"
 #include "sdk/host_error.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 #include "viewer/host.h"
 

@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/entry.h"
 #include "marks/word_hit.h"
 #include "samples/samples.h"
+#include "shell/entry.h"
 #include "viewer/host.h"
 
 namespace {

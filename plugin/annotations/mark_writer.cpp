@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "host/host_tables.h"
-#include "sdk/host_error.h"
 
 namespace {
 
@@ -105,7 +104,8 @@ void WriteMarkFields(PDAnnot annot, const char* contents, const char* subject, c
 
 void ApplyPlainFrame(CosObj annotDict) { PutPlainFrame(gCos->CosObjGetDoc(annotDict), annotDict); }
 
-CosObj MakeAppearanceForm(CosDoc doc, const char* content, int width, int height, PageTurn turn) {
+CosObj MakeAppearanceForm(CommandScope& scope, CosDoc doc, const char* content, int width,
+                          int height, PageTurn turn) {
   const CosObj font = gCos->CosNewDict(doc, false, 4);
   Put(font, "Type", Name(doc, "Font"));
   Put(font, "Subtype", Name(doc, "Type1"));
@@ -137,15 +137,10 @@ CosObj MakeAppearanceForm(CosDoc doc, const char* content, int width, int height
     Put(formDict, "Matrix", entries);
   }
 
-  const ASStm source = gAcroSupport->ASMemStmRdOpen(content, std::strlen(content));
-  CosObj form = nullptr;
-  try {
-    form = gCos->CosNewStream(doc, true, source, 0, false, formDict, gCos->CosNewNull(), -1);
-  } catch (const HostError&) {
-    gAcroSupport->ASStmClose(source);
-    throw;
-  }
-  gAcroSupport->ASStmClose(source);
+  const ASStm source = scope.OpenMemoryStream(content, std::strlen(content));
+  const CosObj form =
+      gCos->CosNewStream(doc, true, source, 0, false, formDict, gCos->CosNewNull(), -1);
+  scope.CloseStream();
   return form;
 }
 
@@ -155,8 +150,8 @@ void SetNormalAppearance(CosObj annotDict, CosObj form) {
   Put(annotDict, "AP", appearance);
 }
 
-void SetTextLineAppearance(CosObj annotDict, const char* text, int width, int height, int fontSize,
-                           MarkColour colour, PageTurn turn) {
+void SetTextLineAppearance(CommandScope& scope, CosObj annotDict, const char* text, int width,
+                           int height, int fontSize, MarkColour colour, PageTurn turn) {
   char escaped[256];
   EscapePdfText(text, 254, escaped);
   char colourText[kColourTextSize];
@@ -167,6 +162,6 @@ void SetTextLineAppearance(CosObj annotDict, const char* text, int width, int he
 
   ApplyPlainFrame(annotDict);
   const CosObj form =
-      MakeAppearanceForm(gCos->CosObjGetDoc(annotDict), content, width, height, turn);
+      MakeAppearanceForm(scope, gCos->CosObjGetDoc(annotDict), content, width, height, turn);
   SetNormalAppearance(annotDict, form);
 }

@@ -7,6 +7,7 @@
 
 #include "annotations/page_turn.h"
 #include "annotations/text_format.h"
+#include "host/guarded_command.h"
 #include "sdk/types.h"
 
 inline constexpr std::size_t kMarkNameSize = 80;
@@ -33,8 +34,10 @@ void ApplyPlainFrame(CosObj annotDict);
 
 // An indirect Form XObject in `doc` drawing `content` (a content stream, stored unfiltered) in a
 // box of width x height, with 8-bit Helvetica available as /Helv. On a page shown turned the
-// form turns with it (its Matrix), so that it reads upright.
-CosObj MakeAppearanceForm(CosDoc doc, const char* content, int width, int height, PageTurn turn);
+// form turns with it (its Matrix), so that it reads upright. The stream the content is read from
+// is the scope's.
+CosObj MakeAppearanceForm(CommandScope& scope, CosDoc doc, const char* content, int width,
+                          int height, PageTurn turn);
 
 // Makes `form` the annotation's only appearance.
 void SetNormalAppearance(CosObj annotDict, CosObj form);
@@ -42,5 +45,5 @@ void SetNormalAppearance(CosObj annotDict, CosObj form);
 // Frames the annotation plainly and gives it an appearance that draws `text` (absent: nothing)
 // on one line, 2 units in from the left and 3 up from the bottom, upright on a page turned by
 // `turn`.
-void SetTextLineAppearance(CosObj annotDict, const char* text, int width, int height, int fontSize,
-                           MarkColour colour, PageTurn turn);
+void SetTextLineAppearance(CommandScope& scope, CosObj annotDict, const char* text, int width,
+                           int height, int fontSize, MarkColour colour, PageTurn turn);

@@ -5,6 +5,7 @@
 #include "calculator/calculator_engine.h"
 #include "calculator/calculator_ids.h"
 #include "calculator/tape_printer.h"
+#include "palettes/palette_controls.h"
 #include "palettes/palette_kit.h"
 
 namespace {
@@ -24,6 +25,7 @@ PaletteSlot calculator{"DiraroderUzeVaru", &CalculatorProc};
 struct KeyButton {
   int id;
   const char* text;
+  ControlRole role = ControlRole::Plain;
 };
 
 constexpr KeyButton kKeys[] = {
@@ -44,26 +46,26 @@ constexpr KeyButton kKeys[] = {
     {kCalcKeySqrt, "sqrt"},
     {kCalcKeySquare, "x2"},
     {kCalcKeyReciprocal, "1/x"},
-    {kCalcKeyPower, "x^y"},
+    {kCalcKeyPower, "x^y", ControlRole::Operator},
     {kCalcKeyPi, "pi"},
     {kCalcKeyNegate, "+/-"},
-    {kCalcKeyDigit0 + 7, "7"},
-    {kCalcKeyDigit0 + 8, "8"},
-    {kCalcKeyDigit0 + 9, "9"},
-    {kCalcKeyDivide, "/"},
-    {kCalcKeyDigit0 + 4, "4"},
-    {kCalcKeyDigit0 + 5, "5"},
-    {kCalcKeyDigit0 + 6, "6"},
-    {kCalcKeyMultiply, "*"},
-    {kCalcKeyDigit0 + 1, "1"},
-    {kCalcKeyDigit0 + 2, "2"},
-    {kCalcKeyDigit0 + 3, "3"},
-    {kCalcKeySubtract, "-"},
-    {kCalcKeyDigit0, "0"},
-    {kCalcKeyPoint, "."},
-    {kCalcKeyAdd, "+"},
-    {kCalcKeyEquals, "="},
-    {kCalcPrintTapeId, "Print Tape to Page"},
+    {kCalcKeyDigit0 + 7, "7", ControlRole::Digit},
+    {kCalcKeyDigit0 + 8, "8", ControlRole::Digit},
+    {kCalcKeyDigit0 + 9, "9", ControlRole::Digit},
+    {kCalcKeyDivide, "/", ControlRole::Operator},
+    {kCalcKeyDigit0 + 4, "4", ControlRole::Digit},
+    {kCalcKeyDigit0 + 5, "5", ControlRole::Digit},
+    {kCalcKeyDigit0 + 6, "6", ControlRole::Digit},
+    {kCalcKeyMultiply, "*", ControlRole::Operator},
+    {kCalcKeyDigit0 + 1, "1", ControlRole::Digit},
+    {kCalcKeyDigit0 + 2, "2", ControlRole::Digit},
+    {kCalcKeyDigit0 + 3, "3", ControlRole::Digit},
+    {kCalcKeySubtract, "-", ControlRole::Operator},
+    {kCalcKeyDigit0, "0", ControlRole::Digit},
+    {kCalcKeyPoint, ".", ControlRole::Digit},
+    {kCalcKeyAdd, "+", ControlRole::Operator},
+    {kCalcKeyEquals, "=", ControlRole::Operator},
+    {kCalcPrintTapeId, "Print Tape to Page", ControlRole::MainAction},
     {kCalcCloseId, "Close"},
 };
 
@@ -72,26 +74,20 @@ constexpr int kScientificKeys[] = {
     kCalcKeySin,       kCalcKeyCos,  kCalcKeyTan,    kCalcKeyLog,        kCalcKeyLn,    kCalcKeyExp,
     kCalcKeyFactorial, kCalcKeySqrt, kCalcKeySquare, kCalcKeyReciprocal, kCalcKeyPower, kCalcKeyPi};
 
-HWND AddControl(HWND window, const char* className, const char* text, int id, DWORD style, int x,
-                int y, int width, int height) {
-  return CreateWindowEx(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height,
-                        window, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
-                        GetModuleHandle(nullptr), nullptr);
-}
-
 void AddControls(HWND window) {
-  AddControl(window, "EDIT", "0", kCalcDisplayId, WS_BORDER | ES_READONLY | ES_RIGHT, 10, 10, 380,
-             36);
-  AddControl(window, "LISTBOX", "", kCalcTapeListId, WS_BORDER | WS_VSCROLL, 10, 54, 380, 160);
-  AddControl(window, "BUTTON", "Simple", kCalcSimpleId, WS_GROUP | BS_AUTORADIOBUTTON, 10, 218, 80,
-             20);
-  AddControl(window, "BUTTON", "Scientific", kCalcScientificId, BS_AUTORADIOBUTTON, 96, 218, 100,
-             20);
-  AddControl(window, "BUTTON", "Click numbers", kCalcClickNumbersId, BS_AUTOCHECKBOX, 210, 218, 180,
-             20);
+  const ControlRow rows[] = {
+      {"EDIT", "0", kCalcDisplayId, 10, 10, 380, 36, WS_BORDER | ES_READONLY | ES_RIGHT,
+       ControlRole::Display},
+      {"LISTBOX", "", kCalcTapeListId, 10, 54, 380, 160, WS_BORDER | WS_VSCROLL, ControlRole::Tape},
+      {"BUTTON", "Simple", kCalcSimpleId, 10, 218, 80, 20, WS_GROUP | BS_AUTORADIOBUTTON},
+      {"BUTTON", "Scientific", kCalcScientificId, 96, 218, 100, 20, BS_AUTORADIOBUTTON},
+      {"BUTTON", "Click numbers", kCalcClickNumbersId, 210, 218, 180, 20, BS_AUTOCHECKBOX},
+  };
+  AddPaletteControls(window, rows);
   // The layout places the keys.
   for (const KeyButton& key : kKeys) {
-    AddControl(window, "BUTTON", key.text, key.id, BS_OWNERDRAW, 0, 0, kKeyWidth, kKeyHeight);
+    AddPaletteControl(
+        window, {"BUTTON", key.text, key.id, 0, 0, kKeyWidth, kKeyHeight, BS_OWNERDRAW, key.role});
   }
 }
 

@@ -67,8 +67,8 @@ CosObj NewNoBorder(CosDoc doc) {
 }
 
 // Runs inside the caller's guarded block.
-void AddTapeBox(PDPage page, PageTurn turn, const ASFixedRect& rect, int height,
-                const std::string& text, const std::string& content) {
+void AddTapeBox(CommandScope& scope, PDPage page, PageTurn turn, const ASFixedRect& rect,
+                int height, const std::string& text, const std::string& content) {
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &rect);
   if (!gPDModel->PDAnnotIsValid(annot)) return;
   WriteMarkFields(annot, text.c_str(), "Calculator tape", "Tape", nullptr, kTapeInk, 8);
@@ -77,12 +77,13 @@ void AddTapeBox(PDPage page, PageTurn turn, const ASFixedRect& rect, int height,
   gCos->CosDictPut(dict, Atom("BS"), NewNoBorder(doc));
   gCos->CosDictPut(dict, Atom("C"), NewPaperColour(doc));
   gCos->CosDictPut(dict, Atom("IC"), NewPaperColour(doc));
-  SetNormalAppearance(dict, MakeAppearanceForm(doc, content.c_str(), kBoxWidth, height, turn));
+  SetNormalAppearance(dict,
+                      MakeAppearanceForm(scope, doc, content.c_str(), kBoxWidth, height, turn));
   gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
 }
 
 // Runs inside the caller's guarded block, with the page acquired.
-Outcome AddTapeToPage(PDPage page, AVPageView view) {
+Outcome AddTapeToPage(CommandScope& scope, PDPage page, AVPageView view) {
   // Hung from the page's top left corner as the user sees it.
   const PageTurn turn = TurnOfPage(page);
   const ASFixedRect pageBox = ShownPageBox(page, turn);
@@ -95,7 +96,7 @@ Outcome AddTapeToPage(PDPage page, AVPageView view) {
   } catch (const std::bad_alloc&) {
     return Outcome::OutOfMemory;
   }
-  AddTapeBox(page, turn, StoredRect(turn, BoxRect(pageBox, height)), height, text, content);
+  AddTapeBox(scope, page, turn, StoredRect(turn, BoxRect(pageBox, height)), height, text, content);
   gPDModel->PDPageNotifyContentsDidChange(page);
   gAcroView->AVPageViewDrawNow(view);
   return Outcome::Printed;
@@ -153,7 +154,7 @@ void PrintTapeToPage() {
         if (calculatorState.tape.count == 0) return Outcome::EmptyTape;
         AVPageView view = nullptr;
         const PDPage page = scope.AcquireShownPage(doc, view);
-        return page == nullptr ? Outcome::NoPage : AddTapeToPage(page, view);
+        return page == nullptr ? Outcome::NoPage : AddTapeToPage(scope, page, view);
       },
       &NoteFor);
 }

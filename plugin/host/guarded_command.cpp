@@ -39,8 +39,25 @@ PDWordFinder CommandScope::CreateWordFinder(PDDoc doc) {
   return finder_;
 }
 
+ASStm CommandScope::OpenMemoryStream(const char* bytes, std::size_t size) {
+  CloseStream();
+  stream_ = gAcroSupport->ASMemStmRdOpen(bytes, size);
+  return stream_;
+}
+
+void CommandScope::CloseStream() {
+  if (const ASStm stream = std::exchange(stream_, nullptr)) gAcroSupport->ASStmClose(stream);
+}
+
+ASText CommandScope::NewText() {
+  text_ = gASExtra->ASTextNew();
+  return text_;
+}
+
 void CommandScope::ReleaseAll() {
   // Forgotten before the call: a handle the host refused once is not offered to it again.
+  CloseStream();
+  if (const ASText text = std::exchange(text_, nullptr)) gASExtra->ASTextDestroy(text);
   if (const PDWordFinder finder = std::exchange(finder_, nullptr)) {
     gPDModel->PDWordFinderDestroy(finder);
   }

@@ -1,10 +1,11 @@
 // The one shape of a command that calls the host. Its steps run inside an exception frame; the
 // frame is popped and whatever the steps acquired through the scope (the shown page, a word
-// finder) is released on every path, also when something other than a host error escapes. A
-// command that shows a note shows it after all that, so the page is never held under a modal
-// alert.
+// finder, a stream, a text) is released on every path, also when something other than a host error
+// escapes. A command that shows a note shows it after all that, so the page is never held under a
+// modal alert.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/host_tables.h"
@@ -31,6 +32,12 @@ class CommandScope {
   PDPage AcquireOtherPage(PDDoc doc, std::int32_t pageNum);
   // A word finder for the document, destroyed when the scope ends; null when the host has none.
   PDWordFinder CreateWordFinder(PDDoc doc);
+  // A stream reading `size` bytes from `bytes`, closed by CloseStream or when the scope ends,
+  // whichever comes first; opening another closes it first.
+  ASStm OpenMemoryStream(const char* bytes, std::size_t size);
+  void CloseStream();
+  // A new text, destroyed when the scope ends.
+  ASText NewText();
 
   // Releases what is held while the frame still stands; a refusal raises HostError.
   void ReleaseAll();
@@ -42,6 +49,8 @@ class CommandScope {
   PDPage page_ = nullptr;
   PDPage otherPage_ = nullptr;
   PDWordFinder finder_ = nullptr;
+  ASStm stream_ = nullptr;
+  ASText text_ = nullptr;
 };
 
 // Runs `steps(scope)` guarded and answers their outcome, or `failed` when the host raised on the

@@ -6,6 +6,7 @@
 #include "annotations/mark_writer.h"
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
+#include "marks/placed_mark.h"
 
 XRefSettings xrefSettings{"TB-1", "A-1", 0, true};
 
@@ -39,19 +40,8 @@ void Put(CosObj dict, const char* key, CosObj value) { gCos->CosDictPut(dict, At
 
 // The label, with the extra keys of a forward reference when `forward` is given. An annotation
 // the host reports as not valid is left out.
-void AddLabel(PDPage page, PageTurn turn, const ASFixedRect& box, const char* text,
-              const XRefSettings* forward, bool linked) {
-  const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
-  if (!gPDModel->PDAnnotIsValid(annot)) return;
-  WriteMarkFields(annot, text, "Cross-reference", "XRef", text, kBlue, 8);
-  const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
-  const CosDoc doc = gCos->CosObjGetDoc(dict);
-  if (forward != nullptr) {
-    Put(dict, "WPDest", NewTextString(doc, forward->destIndex));
-    Put(dict, "WPThis", NewTextString(doc, forward->thisIndex));
-    if (linked) Put(dict, "WPDestPage", gCos->CosNewInteger(doc, false, forward->destPage));
-  }
-
+void AddLabel(CommandScope& scope, PDPage page, PageTurn turn, const ASFixedRect& box,
+              const char* text, const XRefSettings* forward, bool linked) {
   char colourText[kColourTextSize];
   FormatColourText(kBlue, colourText);
   char escaped[64];
@@ -59,9 +49,13 @@ void AddLabel(PDPage page, PageTurn turn, const ASFixedRect& box, const char* te
   char content[128];
   std::snprintf(content, sizeof content, "q BT /Helv 8 Tf %s rg 1.2 3.4 Td (%s) Tj ET Q",
                 colourText, escaped);
-  ApplyPlainFrame(dict);
-  SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kWidth, kHeight, turn));
-  gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
+  const FreeTextMark mark{text, "Cross-reference", "XRef", text, kBlue, 8, content, kWidth};
+  AddFreeTextMark(scope, page, turn, box, kHeight, mark, [&](CosObj dict, CosDoc doc) {
+    if (forward == nullptr) return;
+    Put(dict, "WPDest", NewTextString(doc, forward->destIndex));
+    Put(dict, "WPThis", NewTextString(doc, forward->thisIndex));
+    if (linked) Put(dict, "WPDestPage", gCos->CosNewInteger(doc, false, forward->destPage));
+  });
 }
 
 void AddLink(PDPage page, const ASFixedRect& box, PDPage target) {
@@ -77,13 +71,14 @@ void AddLink(PDPage page, const ASFixedRect& box, PDPage target) {
 
 // The return reference and its link back, at the top right of the destination page as the user
 // sees it.
-void AddReturn(PDPage destination, PDPage source, const XRefSettings& settings) {
+void AddReturn(CommandScope& scope, PDPage destination, PDPage source,
+               const XRefSettings& settings) {
   const PageTurn turn = TurnOfPage(destination);
   const ASFixedRect edges = ShownPageBox(destination, turn);
   const ASFixedRect box =
       StoredRect(turn, MarkBox(edges.right - Int16ToFixed(2 * kReturnInset),
                                edges.top - Int16ToFixed(kReturnDrop + kHeight), kWidth, kHeight));
-  AddLabel(destination, turn, box, settings.thisIndex, nullptr, false);
+  AddLabel(scope, destination, turn, box, settings.thisIndex, nullptr, false);
   AddLink(destination, box, source);
   gPDModel->PDPageNotifyContentsDidChange(destination);
 }
@@ -102,12 +97,12 @@ Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y,
   // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
   const PageTurn turn = TurnOfPage(source);
   const ASFixedRect box = BoxAtClick(turn, point, 2, kWidth, kHeight);
-  AddLabel(source, turn, box, settings.destIndex, &settings, linked);
+  AddLabel(scope, source, turn, box, settings.destIndex, &settings, linked);
   if (linked) {
     // A destination page the host cannot give leaves the label without its links.
     if (const PDPage destination = scope.AcquireOtherPage(doc, settings.destPage - 1)) {
       AddLink(source, box, destination);
-      if (settings.twoWay) AddReturn(destination, source, settings);
+      if (settings.twoWay) AddReturn(scope, destination, source, settings);
     }
   }
   gPDModel->PDPageNotifyContentsDidChange(source);

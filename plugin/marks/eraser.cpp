@@ -8,6 +8,8 @@
 #include "host/host_tables.h"
 #include "marks/sign_offs.h"
 #include "marks/used_marks.h"
+#include "tools/command_record.h"
+#include "tools/tool_state.h"
 
 namespace {
 
@@ -79,11 +81,12 @@ void EraseMarkAt(AVPageView view, AVDevCoord x, AVDevCoord y) {
 
 void ClearAllMarks() {
   int removed = 0;
+  PDDoc doc = nullptr;
   const ClearOutcome outcome = RunGuarded(ClearOutcome::Failed, [&](CommandScope& scope) {
     const AVDoc active = gAcroView->AVAppGetActiveDoc();
     if (active == nullptr) return ClearOutcome::NoDocument;
     if (!gAcroView->AVAlertConfirm(kClearQuestion)) return ClearOutcome::Declined;
-    const PDDoc doc = gAcroView->AVDocGetPDDoc(active);
+    doc = gAcroView->AVDocGetPDDoc(active);
     const std::int32_t pages = gPDModel->PDDocGetNumPages(doc);
     for (std::int32_t pageNum = 0; pageNum < pages; ++pageNum) {
       // A page the host cannot give is skipped; the others are cleared.
@@ -97,9 +100,10 @@ void ClearAllMarks() {
 
   switch (outcome) {
     case ClearOutcome::Cleared: {
-      // Only a clear that went through forgets what the legend and the summary would print.
-      ClearUsedMarks();
-      ClearSignOffLog();
+      // Only a clear that went through forgets what the legend and the summary would print for
+      // that document.
+      ClearUsedMarks(doc);
+      ClearSignOffLog(doc);
       char message[64];
       std::snprintf(message, sizeof message, "Removed %d Quillmark mark(s).", removed);
       gAcroView->AVAlertNote(message);
@@ -115,3 +119,31 @@ void ClearAllMarks() {
       break;
   }
 }
+
+void ToggleEraser() {
+  toolState = toolState == ToolState::Eraser ? ToolState::None : ToolState::Eraser;
+  RefreshAllStatus();
+}
+
+namespace {
+
+const AttachedCommand kEraserCommand{{
+    .order = 8,
+    .run = &ToggleEraser,
+    .menuTitle = "Eraser",
+    .menuName = "ADBE:WPErase",
+    .buttonName = "ADBE:DudaduzirIduruDav",
+    .tooltip = "Quillmark Eraser",
+    .tool = ToolState::Eraser,
+    .place = &EraseMarkAt,
+    .cursor = ArmedCursor::SlashedCircle,
+}};
+
+const AttachedCommand kClearCommand{{
+    .order = 12,
+    .run = &ClearAllMarks,
+    .menuTitle = "Clear Quillmark Marks...",
+    .menuName = "ADBE:WPClear",
+}};
+
+}  // namespace

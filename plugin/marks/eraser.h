@@ -12,6 +12,9 @@ bool IsOwnAnnotation(PDAnnot annot);
 void EraseMarkAt(AVPageView view, AVDevCoord x, AVDevCoord y);
 
 // After the user confirms, removes every own annotation from every page of the active document
-// and says how many went; then empties the used-mark list and the sign-off log. A failed clear
-// leaves both records as they were.
+// and says how many went; then empties that document's used-mark list and sign-off log. A failed
+// clear leaves both records as they were.
 void ClearAllMarks();
+
+// The Eraser command: arms the eraser, or disarms it when it is the armed tool.
+void ToggleEraser();

@@ -13,6 +13,8 @@
 
 HighlightColor highlightColor = HighlightColor::Yellow;
 
+void ResetHighlightColor() { highlightColor = HighlightColor::Yellow; }
+
 MarkColour ColourOfHighlight(HighlightColor color) {
   switch (color) {
     case HighlightColor::Green:

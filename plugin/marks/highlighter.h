@@ -10,6 +10,8 @@ enum class HighlightColor : int { Yellow = 0, Green = 1, Pink = 2 };
 // The colour of new highlights; only the highlighter palette changes it, and closing the palette
 // keeps it.
 extern HighlightColor highlightColor;
+// Yellow, as at load.
+void ResetHighlightColor();
 
 MarkColour ColourOfHighlight(HighlightColor color);
 // "yellow", "green" or "pink", as the palette's status line says it.

@@ -8,6 +8,7 @@
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
 #include "marks/used_marks.h"
+#include "tools/command_record.h"
 
 namespace {
 
@@ -47,14 +48,14 @@ ASFixedRect LineRect(ASFixed left, ASFixed bottom, int width, int height) {
 }
 
 // One line of the block; a line the host reports as not valid is left out.
-void AddLine(PDPage page, PageTurn turn, const ASFixedRect& shownRect, const char* text,
-             const char* code, int fontSize, int width, int height) {
+void AddLine(CommandScope& scope, PDPage page, PageTurn turn, const ASFixedRect& shownRect,
+             const char* text, const char* code, int fontSize, int width, int height) {
   const ASFixedRect rect = StoredRect(turn, shownRect);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &rect);
   if (!gPDModel->PDAnnotIsValid(annot)) return;
   WriteMarkFields(annot, text, "Legend", "Legend", code, kDarkInk, fontSize);
-  SetTextLineAppearance(gPDModel->PDAnnotGetCosObj(annot), text, width, height, fontSize, kDarkInk,
-                        turn);
+  SetTextLineAppearance(scope, gPDModel->PDAnnotGetCosObj(annot), text, width, height, fontSize,
+                        kDarkInk, turn);
   gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
 }
 
@@ -88,7 +89,7 @@ LegendLayout LayOut(int boxWidth, int boxHeight, int count) {
 }
 
 // Runs inside the caller's guarded block.
-void AddLegendBlock(PDPage page) {
+void AddLegendBlock(CommandScope& scope, PDPage page, const UsedMarkList& usedMarkList) {
   // At the bottom left of the page as the user sees it.
   const PageTurn turn = TurnOfPage(page);
   const ASFixedRect box = ShownPageBox(page, turn);
@@ -101,7 +102,7 @@ void AddLegendBlock(PDPage page) {
   const ASFixed x = FixedAddUnits(box.left, layout.left);
   const ASFixed y = FixedAddUnits(box.bottom, layout.headingBottom);
 
-  AddLine(page, turn, LineRect(x, y, layout.headingWidth, kHeadingHeight), "TICKMARK LEGEND",
+  AddLine(scope, page, turn, LineRect(x, y, layout.headingWidth, kHeadingHeight), "TICKMARK LEGEND",
           nullptr, 8, layout.headingWidth, kHeadingHeight);
   for (int i = 0; i < count; ++i) {
     const UsedMark& entry = usedMarkList.entries[i];
@@ -111,8 +112,8 @@ void AddLegendBlock(PDPage page) {
     const int row = i % layout.perColumn;
     const ASFixed left = FixedAddUnits(x, column * layout.columnWidth);
     const ASFixed bottom = FixedAddUnits(y, -kEntryHeight * (row + 1));
-    AddLine(page, turn, LineRect(left, bottom, layout.columnWidth, kEntryHeight), line, entry.code,
-            7, layout.columnWidth, kEntryHeight);
+    AddLine(scope, page, turn, LineRect(left, bottom, layout.columnWidth, kEntryHeight), line,
+            entry.code, 7, layout.columnWidth, kEntryHeight);
   }
 }
 
@@ -124,14 +125,27 @@ void PrintTickmarkLegend() {
       [](CommandScope& scope) {
         const AVDoc doc = gAcroView->AVAppGetActiveDoc();
         if (doc == nullptr) return Outcome::NoDocument;
-        if (usedMarkList.count == 0) return Outcome::NothingPlaced;
+        const UsedMarkList& used = UsedMarksOf(gAcroView->AVDocGetPDDoc(doc));
+        if (used.count == 0) return Outcome::NothingPlaced;
         AVPageView view = nullptr;
         const PDPage page = scope.AcquireShownPage(doc, view);
         if (page == nullptr) return Outcome::NoPage;
-        AddLegendBlock(page);
+        AddLegendBlock(scope, page, used);
         gPDModel->PDPageNotifyContentsDidChange(page);
         gAcroView->AVPageViewDrawNow(view);
         return Outcome::Printed;
       },
       &NoteFor);
 }
+
+namespace {
+
+const AttachedCommand kCommand{{
+    .order = 10,
+    .run = &PrintTickmarkLegend,
+    .menuTitle = "Print Tickmark Legend",
+    .menuName = "ADBE:WPLegend",
+    .resetAtLoad = &ClearAllUsedMarks,
+}};
+
+}  // namespace

@@ -3,9 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "annotations/mark_writer.h"
 #include "host/guarded_command.h"
-#include "host/host_tables.h"
+#include "marks/placed_mark.h"
 
 NoteSettings noteSettings{};
 
@@ -46,11 +45,6 @@ void ShownText(const char* text, char (&shown)[kShownLimit + 1]) {
 Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y,
               const NoteSettings& settings) {
   if (settings.text[0] == '\0') return Outcome::NoText;
-  ASFixedPoint point{};
-  gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
-  const PDPage page = scope.AcquireShownPage(view);
-  if (page == nullptr) return Outcome::NoPage;
-
   char shown[kShownLimit + 1];
   ShownText(settings.text, shown);
   char escaped[220];
@@ -60,22 +54,11 @@ Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y,
                 "q 1.00 0.95 0.72 rg 0 0 160 36 re f 0.71 0.14 0.09 RG 0.6 w 0.4 0.4 159.2 35.2 re "
                 "S BT /Helv 7 Tf 0.11 0.14 0.19 rg 4 22 Td (%s) Tj ET Q",
                 escaped);
-
+  const FreeTextMark mark{shown, "Review note", "Note", nullptr, kDarkInk, 7, content, kWidth};
   // The click lies 4 units above the box's bottom-left corner, as the user sees the page.
-  const PageTurn turn = TurnOfPage(page);
-  const ASFixedRect box = BoxAtClick(turn, point, 4, kWidth, kHeight);
-  const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
-  if (gPDModel->PDAnnotIsValid(annot)) {
-    WriteMarkFields(annot, shown, "Review note", "Note", nullptr, kDarkInk, 7);
-    const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
-    ApplyPlainFrame(dict);
-    SetNormalAppearance(
-        dict, MakeAppearanceForm(gCos->CosObjGetDoc(dict), content, kWidth, kHeight, turn));
-    gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
-  }
-  gPDModel->PDPageNotifyContentsDidChange(page);
-  gAcroView->AVPageViewDrawNow(view);
-  return Outcome::Placed;
+  const bool placed = PlaceMarkAtClick(
+      scope, view, x, y, {4, kWidth, kHeight}, mark, [](CosObj, CosDoc) {}, [](PDDoc) {});
+  return placed ? Outcome::Placed : Outcome::NoPage;
 }
 
 }  // namespace

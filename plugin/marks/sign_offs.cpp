@@ -8,15 +8,20 @@
 #include "annotations/mark_writer.h"
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
+#include "marks/document_records.h"
+#include "marks/placed_mark.h"
+#include "tools/command_record.h"
 
 SignOffSettings signOffSettings{"P", ""};
-SignOffLog signOffLog{};
 
 void ResetSignOffSettings() { signOffSettings = SignOffSettings{"P", ""}; }
 
-void ClearSignOffLog() { signOffLog.count = 0; }
-
 namespace {
+
+// Documents open at once whose sign-offs are kept.
+constexpr int kDocumentCapacity = 32;
+
+DocumentRecords<SignOffLog, kDocumentCapacity> signOffLogs;
 
 constexpr MarkColour kDarkInk{0.11, 0.14, 0.19};
 constexpr int kMarkWidth = 88;
@@ -50,8 +55,20 @@ void FormatToday(char (&date)[16]) {
                 static_cast<unsigned>(local.tm_year + 1900) % 10000u);
 }
 
-// A later sign-off of a role replaces the role's entry; a full log records no new role.
-void RecordSignOff(const char* role, const char* initials, const char* date) {
+}  // namespace
+
+const SignOffLog& SignOffLogOf(PDDoc doc) {
+  static const SignOffLog kNone{};
+  const SignOffLog* log = signOffLogs.Find(doc);
+  return log != nullptr ? *log : kNone;
+}
+
+void ClearSignOffLog(PDDoc doc) { signOffLogs.Forget(doc); }
+
+void ClearAllSignOffLogs() { signOffLogs.Clear(); }
+
+void RecordSignOff(PDDoc doc, const char* role, const char* initials, const char* date) {
+  SignOffLog& signOffLog = signOffLogs.For(doc);
   SignOffEntry* entry = nullptr;
   for (int i = 0; i < signOffLog.count && entry == nullptr; ++i) {
     if (std::strcmp(signOffLog.entries[i].role, role) == 0) entry = &signOffLog.entries[i];
@@ -64,6 +81,8 @@ void RecordSignOff(const char* role, const char* initials, const char* date) {
   CopyCut(entry->initials, initials);
   CopyCut(entry->date, date);
 }
+
+namespace {
 
 enum class Placement { Placed, NoInitials, NoPage, Failed };
 
@@ -83,41 +102,26 @@ const char* PlacementNote(Placement outcome) {
 Placement Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y,
                 const SignOffSettings& settings) {
   if (settings.initials[0] == '\0') return Placement::NoInitials;
-  ASFixedPoint point{};
-  gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
-  const PDPage page = scope.AcquireShownPage(view);
-  if (page == nullptr) return Placement::NoPage;
-
   char date[16];
   FormatToday(date);
   char text[64];
   std::snprintf(text, sizeof text, "%s: %s %s", settings.role, settings.initials, date);
-
-  // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
-  const PageTurn turn = TurnOfPage(page);
-  const ASFixedRect box = BoxAtClick(turn, point, 2, kMarkWidth, kMarkHeight);
-  const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
-  if (gPDModel->PDAnnotIsValid(annot)) {
-    WriteMarkFields(annot, text, "Sign-off", "SignOff", settings.role, kDarkInk, 7);
-    const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
-    const CosDoc doc = gCos->CosObjGetDoc(dict);
-    Put(dict, "WPInitials", NewTextString(doc, settings.initials));
-
-    char colourText[kColourTextSize];
-    FormatColourText(kDarkInk, colourText);
-    char escaped[80];
-    EscapePdfText(text, 78, escaped);
-    char content[160];
-    std::snprintf(content, sizeof content, "q BT /Helv 7 Tf %s rg 1.2 3.6 Td (%s) Tj ET Q",
-                  colourText, escaped);
-    ApplyPlainFrame(dict);
-    SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kMarkWidth, kMarkHeight, turn));
-    gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
-    RecordSignOff(settings.role, settings.initials, date);
-  }
-  gPDModel->PDPageNotifyContentsDidChange(page);
-  gAcroView->AVPageViewDrawNow(view);
-  return Placement::Placed;
+  char colourText[kColourTextSize];
+  FormatColourText(kDarkInk, colourText);
+  char escaped[80];
+  EscapePdfText(text, 78, escaped);
+  char content[160];
+  std::snprintf(content, sizeof content, "q BT /Helv 7 Tf %s rg 1.2 3.6 Td (%s) Tj ET Q",
+                colourText, escaped);
+  const FreeTextMark mark{text,     "Sign-off", "SignOff", settings.role,
+                          kDarkInk, 7,          content,   kMarkWidth};
+  const bool placed = PlaceMarkAtClick(
+      scope, view, x, y, {2, kMarkWidth, kMarkHeight}, mark,
+      [&](CosObj dict, CosDoc doc) {
+        Put(dict, "WPInitials", NewTextString(doc, settings.initials));
+      },
+      [&](PDDoc document) { RecordSignOff(document, settings.role, settings.initials, date); });
+  return placed ? Placement::Placed : Placement::NoPage;
 }
 
 enum class Summary { Printed, NoDocument, NoPage, Failed };
@@ -145,7 +149,7 @@ constexpr SummaryRole kSummaryRoles[] = {{"PREPARED", "P"}, {"REVIEWED", "R"}, {
 
 // The line of a role: its label, then the initials and date of its latest sign-off, or a blank
 // to sign on.
-void FormatRoleLine(const SummaryRole& row, char (&line)[64]) {
+void FormatRoleLine(const SignOffLog& signOffLog, const SummaryRole& row, char (&line)[64]) {
   const char* initials = "______";
   const char* date = "";
   for (int i = 0; i < signOffLog.count; ++i) {
@@ -159,14 +163,14 @@ void FormatRoleLine(const SummaryRole& row, char (&line)[64]) {
 }
 
 // One line of the block; a line the host reports as not valid is left out.
-void AddLine(PDPage page, PageTurn turn, const ASFixedRect& shownBox, const char* text,
-             const char* code, int fontSize, int height) {
+void AddLine(CommandScope& scope, PDPage page, PageTurn turn, const ASFixedRect& shownBox,
+             const char* text, const char* code, int fontSize, int height) {
   const ASFixedRect box = StoredRect(turn, shownBox);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
   if (!gPDModel->PDAnnotIsValid(annot)) return;
   WriteMarkFields(annot, text, "Sign-off", "SignSummary", code, kDarkInk, fontSize);
-  SetTextLineAppearance(gPDModel->PDAnnotGetCosObj(annot), text, kSummaryWidth, height, fontSize,
-                        kDarkInk, turn);
+  SetTextLineAppearance(scope, gPDModel->PDAnnotGetCosObj(annot), text, kSummaryWidth, height,
+                        fontSize, kDarkInk, turn);
   gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
 }
 
@@ -176,22 +180,23 @@ Summary Print(CommandScope& scope) {
   AVPageView view = nullptr;
   const PDPage page = scope.AcquireShownPage(doc, view);
   if (page == nullptr) return Summary::NoPage;
+  const SignOffLog& signOffLog = SignOffLogOf(gAcroView->AVDocGetPDDoc(doc));
 
   // From the page's top right corner as the user sees it.
   const PageTurn turn = TurnOfPage(page);
   const ASFixedRect edges = ShownPageBox(page, turn);
   const ASFixed x = edges.right - Int16ToFixed(kSummaryInset);
   const ASFixed y = edges.top - Int16ToFixed(kSummaryDrop);
-  AddLine(page, turn, MarkBox(x, y, kSummaryWidth, kHeadingHeight), "SIGN-OFF SUMMARY", nullptr, 8,
-          kHeadingHeight);
+  AddLine(scope, page, turn, MarkBox(x, y, kSummaryWidth, kHeadingHeight), "SIGN-OFF SUMMARY",
+          nullptr, 8, kHeadingHeight);
   int row = 0;
   for (const SummaryRole& role : kSummaryRoles) {
     ++row;
     char line[64];
-    FormatRoleLine(role, line);
+    FormatRoleLine(signOffLog, role, line);
     // Each role line's top stands 1 unit under the bottom of the line above.
     const ASFixed bottom = y - Int16ToFixed(13 * row);
-    AddLine(page, turn, MarkBox(x, bottom, kSummaryWidth, kRoleHeight), line, role.role, 7,
+    AddLine(scope, page, turn, MarkBox(x, bottom, kSummaryWidth, kRoleHeight), line, role.role, 7,
             kRoleHeight);
   }
   gPDModel->PDPageNotifyContentsDidChange(page);
@@ -209,3 +214,15 @@ void PlaceSignOff(AVPageView view, AVDevCoord x, AVDevCoord y) {
 }
 
 void PrintSignOffSummary() { RunGuardedCommand(Summary::Failed, &Print, &SummaryNote); }
+
+namespace {
+
+const AttachedCommand kCommand{{
+    .order = 11,
+    .run = &PrintSignOffSummary,
+    .menuTitle = "Print Sign-off Summary",
+    .menuName = "ADBE:WPSummary",
+    .resetAtLoad = &ClearAllSignOffLogs,
+}};
+
+}  // namespace

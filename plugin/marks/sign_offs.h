@@ -19,22 +19,28 @@ struct SignOffEntry {
   char date[16];  // "MM/DD/YYYY", the local date of the click
 };
 
-// The latest sign-off per role, in order of each role's first sign-off. One log for all
-// documents while the plug-in is loaded.
+// The latest sign-off per role on one document, in order of each role's first sign-off.
 struct SignOffLog {
   SignOffEntry entries[kSignOffLogCapacity];
   int count;
 };
 
-extern SignOffLog signOffLog;
+// The document's log; empty when nothing was signed on it.
+const SignOffLog& SignOffLogOf(PDDoc doc);
+
+// A later sign-off of a role replaces the role's entry; a full log records no new role.
+void RecordSignOff(PDDoc doc, const char* role, const char* initials, const char* date);
 
 void ResetSignOffSettings();
-void ClearSignOffLog();
+// Empties the document's log.
+void ClearSignOffLog(PDDoc doc);
+// Empties every document's log.
+void ClearAllSignOffLogs();
 
 // Places a sign-off with today's local date at the device point (x, y) of `view` and records it
-// in the log. Reports by note alerts; the armed tool stays armed.
+// in the document's log. Reports by note alerts; the armed tool stays armed.
 void PlaceSignOff(AVPageView view, AVDevCoord x, AVDevCoord y);
 
-// Writes the summary block (a heading and a line per role) at the top right of the page the
-// active document shows.
+// Writes the summary block (a heading and a line per role, from the active document's log) at the
+// top right of the page the active document shows.
 void PrintSignOffSummary();

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "annotations/mark_writer.h"
 #include "host/guarded_command.h"
-#include "host/host_tables.h"
+#include "marks/placed_mark.h"
 #include "marks/used_marks.h"
 
 const StampEntry StampTable[kStampCount] = {
@@ -43,11 +42,6 @@ int StampWidth(const StampEntry& stamp) { return std::strlen(stamp.code) > 3 ? 4
 Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y, int index) {
   if (index < 0 || index >= kStampCount) return Outcome::NoStamp;
   const StampEntry& stamp = StampTable[index];
-  ASFixedPoint point{};
-  gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
-  const PDPage page = scope.AcquireShownPage(view);
-  if (page == nullptr) return Outcome::NoPage;
-
   const int width = StampWidth(stamp);
   char colourText[kColourTextSize];
   FormatColourText(kRed, colourText);
@@ -57,23 +51,11 @@ Outcome Place(CommandScope& scope, AVPageView view, AVDevCoord x, AVDevCoord y, 
   std::snprintf(content, sizeof content,
                 "q %s RG 1.1 w 1 1 %d 13 re S BT /Helv 8 Tf %s rg 4 4 Td (%s) Tj ET Q", colourText,
                 width - 2, colourText, escaped);
-
-  // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
-  const PageTurn turn = TurnOfPage(page);
-  const ASFixedRect box = BoxAtClick(turn, point, 2, width, kHeight);
-  const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
-  if (gPDModel->PDAnnotIsValid(annot)) {
-    WriteMarkFields(annot, stamp.code, stamp.label, "Stamp", stamp.code, kRed, 8);
-    const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
-    ApplyPlainFrame(dict);
-    SetNormalAppearance(
-        dict, MakeAppearanceForm(gCos->CosObjGetDoc(dict), content, width, kHeight, turn));
-    gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
-    RecordUsedMark(stamp.code, stamp.label);
-  }
-  gPDModel->PDPageNotifyContentsDidChange(page);
-  gAcroView->AVPageViewDrawNow(view);
-  return Outcome::Placed;
+  const FreeTextMark mark{stamp.code, stamp.label, "Stamp", stamp.code, kRed, 8, content, width};
+  const bool placed = PlaceMarkAtClick(
+      scope, view, x, y, {2, width, kHeight}, mark, [](CosObj, CosDoc) {},
+      [&](PDDoc document) { RecordUsedMark(document, stamp.code, stamp.label); });
+  return placed ? Outcome::Placed : Outcome::NoPage;
 }
 
 }  // namespace

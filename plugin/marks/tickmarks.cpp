@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "annotations/mark_writer.h"
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
+#include "marks/placed_mark.h"
 #include "marks/used_marks.h"
-#include "palettes/tickmark_palette.h"
+#include "tools/command_record.h"
+#include "tools/tool_state.h"
 
 const TickmarkEntry TickmarkCatalogue[kTickmarkCount] = {
     {"F", "Footed", TickShape::Text},
@@ -116,49 +117,30 @@ const char* NoteFor(Outcome outcome) {
   return outcome == Outcome::Failed ? "Failed to place tickmark." : nullptr;
 }
 
-// Runs inside the caller's guarded block.
-void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoint point) {
-  const MarkColour colour = ColourOfTick(tickColour);
-  char colourText[kColourTextSize];
-  FormatColourText(colour, colourText);
-  const int width = TickWidth(tick);
-
-  // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
-  const PageTurn turn = TurnOfPage(page);
-  const ASFixedRect box = BoxAtClick(turn, point, 2, width, kTickHeight);
-  const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
-  if (gPDModel->PDAnnotIsValid(annot)) {
-    WriteMarkFields(annot, TickContents(tick), tick.meaning, "Tickmark", tick.code, colour, 8);
-    const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
-    const CosDoc doc = gCos->CosObjGetDoc(dict);
-    gCos->CosDictPut(dict, Atom("WPMeaning"), NewTextString(doc, tick.meaning));
-
-    char content[128];
-    FormatTickContent(tick, colourText, content);
-    ApplyPlainFrame(dict);
-    SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kFormWidth, kTickHeight, turn));
-
-    gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
-    RecordUsedMark(tick.code, tick.meaning);
-    RefreshTickmarkStatus();
-  }
-  gPDModel->PDPageNotifyContentsDidChange(page);
-  gAcroView->AVPageViewDrawNow(view);
-}
-
 }  // namespace
 
 void PlaceTickmark(AVPageView view, AVDevCoord x, AVDevCoord y) {
   const TickmarkEntry tick = CurrentTick();
+  const MarkColour colour = ColourOfTick(tickColour);
+  char colourText[kColourTextSize];
+  FormatColourText(colour, colourText);
+  char content[128];
+  FormatTickContent(tick, colourText, content);
+  const FreeTextMark mark{
+      TickContents(tick), tick.meaning, "Tickmark", tick.code, colour, 8, content, kFormWidth};
   RunGuardedCommand(
       Outcome::Failed,
       [&](CommandScope& scope) {
-        ASFixedPoint point{};
-        gAcroView->AVPageViewDevicePointToPage(view, x, y, &point);
-        const PDPage page = scope.AcquireShownPage(view);
-        if (page == nullptr) return Outcome::NoPage;
-        AddTick(view, page, tick, point);
-        return Outcome::Placed;
+        const bool placed = PlaceMarkAtClick(
+            scope, view, x, y, {2, TickWidth(tick), kTickHeight}, mark,
+            [&](CosObj dict, CosDoc doc) {
+              gCos->CosDictPut(dict, Atom("WPMeaning"), NewTextString(doc, tick.meaning));
+            },
+            [&](PDDoc document) {
+              RecordUsedMark(document, tick.code, tick.meaning);
+              RefreshToolStatus(ToolState::Tickmark);
+            });
+        return placed ? Outcome::Placed : Outcome::NoPage;
       },
       &NoteFor);
 }

@@ -1,6 +1,8 @@
-// The codes of the ticks and stamps placed so far, in order of first use, from which the tickmark
-// legend is printed. One list for all documents while the plug-in is loaded.
+// The codes of the ticks and stamps placed so far on each document, in order of first use, from
+// which the tickmark legend of that document is printed.
 #pragma once
+
+#include "sdk/types.h"
 
 inline constexpr int kUsedMarkCapacity = 48;
 
@@ -14,10 +16,14 @@ struct UsedMarkList {
   int count;
 };
 
-extern UsedMarkList usedMarkList;
+// The document's list; empty when nothing was placed on it.
+const UsedMarkList& UsedMarksOf(PDDoc doc);
 
-// Adds a code with its meaning unless the code is absent or empty, already listed (its first
-// meaning stays) or the list is full. Both are cut to fit.
-void RecordUsedMark(const char* code, const char* meaning);
+// Adds a code with its meaning to the document's list unless the code is absent or empty,
+// already listed (its first meaning stays) or the list is full. Both are cut to fit.
+void RecordUsedMark(PDDoc doc, const char* code, const char* meaning);
 
-void ClearUsedMarks();
+// Empties the document's list.
+void ClearUsedMarks(PDDoc doc);
+// Empties every document's list.
+void ClearAllUsedMarks();

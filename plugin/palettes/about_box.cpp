@@ -3,6 +3,7 @@
 #include "palettes/palette_controls.h"
 #include "palettes/palette_kit.h"
 #include "sdk/winsys.h"
+#include "tools/command_record.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ HFONT titleFont = nullptr;
 
 // 0x99 is the trade mark sign in the host's encoding.
 constexpr ControlRow kControls[] = {
-    {"STATIC", "Quillmark\x99", kTitleId, 16, 18, 390, 28, SS_CENTER},
+    {"STATIC", "Quillmark\x99", kTitleId, 16, 18, 390, 28, SS_CENTER, ControlRole::Heading},
     {"STATIC", "Plugin for Adobe Acrobat", 1332, 16, 50, 390, 18, SS_CENTER},
     {"STATIC", "Version 1.0", 1333, 16, 72, 390, 18, SS_CENTER},
     {"BUTTON", "OK", kOkId, 170, 178, 80, 28, BS_OWNERDRAW},
@@ -88,3 +89,16 @@ void DeleteAboutTitleFont() {
   DeleteObject(titleFont);
   titleFont = nullptr;
 }
+
+namespace {
+
+const AttachedCommand kCommand{{
+    .order = 13,
+    .run = &OpenAboutBox,
+    .menuTitle = "About Quillmark...",
+    .menuName = "ADBE:WPAbout",
+    .needsDocument = false,
+    .releaseAtUnload = &DeleteAboutTitleFont,
+}};
+
+}  // namespace

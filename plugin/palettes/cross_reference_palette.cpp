@@ -9,6 +9,7 @@
 #include "palettes/palette_controls.h"
 #include "palettes/palette_kit.h"
 #include "sdk/winsys.h"
+#include "tools/command_record.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -36,7 +37,8 @@ void AddControls(HWND window) {
       {"EDIT", "", kDestPageId, 160, 74, 70, 22, WS_BORDER | ES_NUMBER},
       {"BUTTON", "Two-way (place return ref on dest page)", kTwoWayId, 14, 108, 310, 20,
        BS_AUTOCHECKBOX},
-      {"BUTTON", "Place on page", kPlaceId, 14, 142, 120, 28, BS_OWNERDRAW},
+      {"BUTTON", "Place on page", kPlaceId, 14, 142, 120, 28, BS_OWNERDRAW,
+       ControlRole::MainAction},
       {"BUTTON", "Close", kCloseId, 144, 142, 80, 28, BS_OWNERDRAW},
       {"STATIC", "", kStatusId, 14, 180, 320, 48, 0},
   };
@@ -120,3 +122,20 @@ void RefreshCrossReferenceStatus() {
   }
   SetDlgItemText(window, kStatusId, status);
 }
+
+namespace {
+
+const AttachedCommand kCommand{{
+    .order = 3,
+    .run = &OpenCrossReferencePalette,
+    .menuTitle = "Cross-Reference",
+    .menuName = "ADBE:WPXRef",
+    .buttonName = "ADBE:DorovurevOZidOvo",
+    .tooltip = "Quillmark Cross-Reference",
+    .tool = ToolState::CrossReference,
+    .place = &PlaceCrossReference,
+    .refreshStatus = &RefreshCrossReferenceStatus,
+    .resetAtLoad = &ResetCrossReferenceSettings,
+}};
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "palettes/palette_controls.h"
 #include "palettes/palette_kit.h"
 #include "sdk/winsys.h"
+#include "tools/command_record.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr ControlRow kControls[] = {
     {"BUTTON", "Yellow", kYellowId, 70, 14, 70, 20, BS_AUTORADIOBUTTON | WS_GROUP},
     {"BUTTON", "Green", kGreenId, 144, 14, 70, 20, BS_AUTORADIOBUTTON},
     {"BUTTON", "Pink", kPinkId, 218, 14, 70, 20, BS_AUTORADIOBUTTON},
-    {"BUTTON", "Arm highlighter", kArmId, 14, 50, 130, 28, BS_OWNERDRAW},
+    {"BUTTON", "Arm highlighter", kArmId, 14, 50, 130, 28, BS_OWNERDRAW, ControlRole::MainAction},
     {"BUTTON", "Close", kCloseId, 154, 50, 80, 28, BS_OWNERDRAW},
     {"STATIC", "", kStatusId, 14, 92, 280, 36, 0},
 };
@@ -91,3 +92,20 @@ void RefreshHighlighterStatus() {
                 HighlightColorWord(highlightColor));
   SetDlgItemText(window, kStatusId, status);
 }
+
+namespace {
+
+const AttachedCommand kCommand{{
+    .order = 7,
+    .run = &OpenHighlighterPalette,
+    .menuTitle = "Highlighter",
+    .menuName = "ADBE:WPHi",
+    .buttonName = "ADBE:RidavadarOvEde",
+    .tooltip = "Quillmark Highlighter",
+    .tool = ToolState::Highlight,
+    .place = &PlaceHighlight,
+    .refreshStatus = &RefreshHighlighterStatus,
+    .resetAtLoad = &ResetHighlightColor,
+}};
+
+}  // namespace

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include "calculator/calculator_ids.h"
-#include "palettes/tickmark_palette_ids.h"
+#include "palettes/palette_controls.h"
 
 HBRUSH windowBackgroundBrush = nullptr;
 HBRUSH editBackgroundBrush = nullptr;
@@ -18,9 +17,6 @@ namespace {
 PaletteSlot* lastSlot = nullptr;
 
 constexpr const char* kOldProcProperty = "WPOldProc";
-
-// The About box's bold line.
-constexpr int kAboutBoldLineId = 1331;
 
 HFONT MakeFont(int characterHeight, int weight, DWORD pitchAndFamily, const char* face) {
   return CreateFont(-characterHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -47,29 +43,19 @@ constexpr ButtonScheme kDarkScheme{RGB(36, 42, 48), RGB(24, 28, 32), kLightText}
 constexpr ButtonScheme kWhiteScheme{RGB(252, 250, 245), RGB(214, 207, 196), kDarkText};
 constexpr ButtonScheme kGreyScheme{RGB(232, 226, 216), RGB(214, 207, 196), kDarkText};
 
-// The main action of each window is blue; calculator operators red and digits dark; the tick and
-// stamp choices white; everything else grey.
-ButtonScheme SchemeOf(UINT id) {
-  if ((id >= kCalcKeyAdd && id <= kCalcKeyEquals) || id == kCalcKeyPower) return kRedScheme;
-  switch (id) {
-    case kCalcPrintTapeId:
-    case kTickPrintLegendId:
-    case 1214:
-    case 1224:
-    case kTickUseId:
-    case 1233:
-    case 1241:
-    case 1283:
-    case 1340:
-    case 1345:
+ButtonScheme SchemeOf(ControlRole role) {
+  switch (role) {
+    case ControlRole::MainAction:
       return kBlueScheme;
+    case ControlRole::Operator:
+      return kRedScheme;
+    case ControlRole::Digit:
+      return kDarkScheme;
+    case ControlRole::Choice:
+      return kWhiteScheme;
     default:
-      break;
+      return kGreyScheme;
   }
-  if (id >= kCalcKeyDigit0 && id <= kCalcKeyPoint) return kDarkScheme;
-  // The tick buttons' block reaches 1163; the stamp palette's is 1250-1281.
-  if ((id >= kTickFirstId && id <= 1163) || (id >= 1250 && id <= 1281)) return kWhiteScheme;
-  return kGreyScheme;
 }
 
 COLORREF Darkened(COLORREF colour) {
@@ -78,13 +64,13 @@ COLORREF Darkened(COLORREF colour) {
              static_cast<std::uint8_t>(GetBValue(colour) * 4 / 5));
 }
 
-HFONT FontForControl(LONG_PTR id) {
-  switch (id) {
-    case kCalcDisplayId:
+HFONT FontForControl(HWND control) {
+  switch (RoleOf(control)) {
+    case ControlRole::Display:
       return displayFont;
-    case kCalcTapeListId:
+    case ControlRole::Tape:
       return fixedPitchFont;
-    case kAboutBoldLineId:
+    case ControlRole::Heading:
       return boldInterfaceFont;
     default:
       return interfaceFont;
@@ -94,7 +80,7 @@ HFONT FontForControl(LONG_PTR id) {
 LRESULT ColourEditOrList(UINT message, HDC dc, HWND control) {
   EnsurePaletteResources();
   SetBkMode(dc, OPAQUE);
-  if (message == WM_CTLCOLORLISTBOX && GetWindowLongPtr(control, GWLP_ID) == kCalcTapeListId) {
+  if (message == WM_CTLCOLORLISTBOX && RoleOf(control) == ControlRole::Tape) {
     SetTextColor(dc, RGB(181, 36, 23));
     SetBkColor(dc, kListBackground);
     const HBRUSH brush = listBackgroundBrush != nullptr ? listBackgroundBrush : editBackgroundBrush;
@@ -153,7 +139,7 @@ void DeletePaletteResources() {
 }
 
 BOOL ApplyPaletteFonts(HWND child, LPARAM /*unused*/) {
-  if (const HFONT font = FontForControl(GetWindowLongPtr(child, GWLP_ID))) {
+  if (const HFONT font = FontForControl(child)) {
     SendMessage(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), MAKELPARAM(TRUE, 0));
   }
   return TRUE;
@@ -162,7 +148,7 @@ BOOL ApplyPaletteFonts(HWND child, LPARAM /*unused*/) {
 void DrawPaletteButton(const DRAWITEMSTRUCT* item) {
   if (item == nullptr || item->CtlType != ODT_BUTTON) return;
   EnsurePaletteResources();
-  const ButtonScheme scheme = SchemeOf(item->CtlID);
+  const ButtonScheme scheme = SchemeOf(RoleOf(item->hwndItem));
   const bool pressed = (item->itemState & ODS_SELECTED) != 0;
   const HDC dc = item->hDC;
   const RECT& rect = item->rcItem;

@@ -98,10 +98,10 @@ LRESULT RunPaletteProcedure(const PaletteDesign& design, HWND window, UINT messa
 // For unload: destroys every open window of the plug-in, then unregisters every class.
 void ClosePalettesForUnload();
 
-// Child-window enumeration procedure: gives the child the font its control ID calls for.
+// Child-window enumeration procedure: gives the child the font its role calls for.
 BOOL ApplyPaletteFonts(HWND child, LPARAM unused);
 
-// Paints one owner-drawn button in the colours its control ID calls for.
+// Paints one owner-drawn button in the colours its role calls for.
 void DrawPaletteButton(const DRAWITEMSTRUCT* item);
 
 // Background, owner drawing and control colours for the plug-in's windows. True when the message

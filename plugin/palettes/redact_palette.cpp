@@ -9,6 +9,7 @@
 #include "redaction/apply_redactions.h"
 #include "redaction/redaction_marks.h"
 #include "sdk/winsys.h"
+#include "tools/command_record.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -31,9 +32,10 @@ constexpr ControlRow kControls[] = {
     {"BUTTON", "None", kNoneId, 14, 32, 70, 20, BS_AUTORADIOBUTTON | WS_GROUP},
     {"BUTTON", "Solid black", kSolidBlackId, 90, 32, 100, 20, BS_AUTORADIOBUTTON},
     {"BUTTON", "REDACTED", kRedactedTextId, 200, 32, 100, 20, BS_AUTORADIOBUTTON},
-    {"BUTTON", "Arm tool", kArmId, 14, 64, 100, 28, BS_OWNERDRAW},
+    {"BUTTON", "Arm tool", kArmId, 14, 64, 100, 28, BS_OWNERDRAW, ControlRole::MainAction},
     {"BUTTON", "Cancel tool", kCancelId, 122, 64, 110, 28, BS_OWNERDRAW},
-    {"BUTTON", "Apply redactions...", kApplyId, 14, 100, 170, 28, BS_OWNERDRAW},
+    {"BUTTON", "Apply redactions...", kApplyId, 14, 100, 170, 28, BS_OWNERDRAW,
+     ControlRole::MainAction},
     {"BUTTON", "Close", kCloseId, 192, 100, 80, 28, BS_OWNERDRAW},
     {"STATIC", "", kStatusId, 14, 140, 320, 48, 0},
 };
@@ -116,3 +118,20 @@ void RefreshRedactStatus() {
   }
   SetDlgItemText(window, kStatusId, status);
 }
+
+namespace {
+
+const AttachedCommand kCommand{{
+    .order = 9,
+    .run = &OpenRedactPalette,
+    .menuTitle = "Redact...",
+    .menuName = "ADBE:WPRedact",
+    .buttonName = "ADBE:DoveruzedUduvizIdu",
+    .tooltip = "Quillmark Redact",
+    .tool = ToolState::Redact,
+    .place = &MarkRedactionAt,
+    .refreshStatus = &RefreshRedactStatus,
+    .resetAtLoad = &ResetRedactOverlay,
+}};
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "palettes/palette_controls.h"
 #include "palettes/palette_kit.h"
 #include "sdk/winsys.h"
+#include "tools/command_record.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -23,7 +24,8 @@ void AddControls(HWND window) {
       {"STATIC", "Note text", 0, 14, 12, 120, 16, 0},
       {"EDIT", noteSettings.text, kTextId, 14, 32, 340, 80,
        WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN},
-      {"BUTTON", "Place on page", kPlaceId, 14, 122, 120, 28, BS_OWNERDRAW},
+      {"BUTTON", "Place on page", kPlaceId, 14, 122, 120, 28, BS_OWNERDRAW,
+       ControlRole::MainAction},
       {"BUTTON", "Close", kCloseId, 144, 122, 80, 28, BS_OWNERDRAW},
       {"STATIC", "", kStatusId, 14, 158, 340, 28, 0},
   };
@@ -77,3 +79,20 @@ void RefreshReviewNoteStatus() {
                      ? "Armed.  Click the page to place the note.  Right-click cancels."
                      : "Type the note, click Place, then click the PDF.");
 }
+
+namespace {
+
+const AttachedCommand kCommand{{
+    .order = 5,
+    .run = &OpenReviewNotePalette,
+    .menuTitle = "Review Note",
+    .menuName = "ADBE:WPNote",
+    .buttonName = "ADBE:DidedarerUduzIra",
+    .tooltip = "Quillmark Review Note",
+    .tool = ToolState::Note,
+    .place = &PlaceReviewNote,
+    .refreshStatus = &RefreshReviewNoteStatus,
+    .resetAtLoad = &ResetNoteSettings,
+}};
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "palettes/palette_controls.h"
 #include "palettes/palette_kit.h"
 #include "sdk/winsys.h"
+#include "tools/command_record.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -32,8 +33,10 @@ void AddControls(HWND window) {
       {"BUTTON", "Preparer (P)", kPreparerId, 14, 48, 140, 20, BS_AUTORADIOBUTTON | WS_GROUP},
       {"BUTTON", "Reviewer (R)", kReviewerId, 14, 70, 140, 20, BS_AUTORADIOBUTTON},
       {"BUTTON", "Partner (PT)", kPartnerId, 14, 92, 140, 20, BS_AUTORADIOBUTTON},
-      {"BUTTON", "Place on page", kPlaceId, 14, 122, 120, 28, BS_OWNERDRAW},
-      {"BUTTON", "Print summary", kPrintSummaryId, 144, 122, 110, 28, BS_OWNERDRAW},
+      {"BUTTON", "Place on page", kPlaceId, 14, 122, 120, 28, BS_OWNERDRAW,
+       ControlRole::MainAction},
+      {"BUTTON", "Print summary", kPrintSummaryId, 144, 122, 110, 28, BS_OWNERDRAW,
+       ControlRole::MainAction},
       {"BUTTON", "Close", kCloseId, 264, 122, 70, 28, BS_OWNERDRAW},
       {"STATIC", "", kStatusId, 14, 162, 320, 40, 0},
   };
@@ -117,3 +120,20 @@ void RefreshSignOffStatus() {
                 signOffSettings.role, initials);
   SetDlgItemText(window, kStatusId, status);
 }
+
+namespace {
+
+const AttachedCommand kCommand{{
+    .order = 4,
+    .run = &OpenSignOffPalette,
+    .menuTitle = "Sign-off",
+    .menuName = "ADBE:WPSign",
+    .buttonName = "ADBE:VozevurizEverAri",
+    .tooltip = "Quillmark Sign-off",
+    .tool = ToolState::SignOff,
+    .place = &PlaceSignOff,
+    .refreshStatus = &RefreshSignOffStatus,
+    .resetAtLoad = &ResetSignOffSettings,
+}};
+
+}  // namespace

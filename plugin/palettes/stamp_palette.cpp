@@ -6,6 +6,7 @@
 #include "palettes/palette_controls.h"
 #include "palettes/palette_kit.h"
 #include "sdk/winsys.h"
+#include "tools/command_record.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -27,9 +28,9 @@ void AddControls(HWND window) {
   AddPaletteControl(window,
                     {"STATIC", "Select a stamp, then click the page.", 0, 12, 10, 330, 18, 0});
   for (int i = 0; i < kStampCount; ++i) {
-    AddPaletteControl(window,
-                      {"BUTTON", StampTable[i].code, kFirstStampId + i, 12 + 62 * (i % kPerRow),
-                       kRowTop + kRowPitch * (i / kPerRow), 56, 26, BS_OWNERDRAW});
+    AddPaletteControl(
+        window, {"BUTTON", StampTable[i].code, kFirstStampId + i, 12 + 62 * (i % kPerRow),
+                 kRowTop + kRowPitch * (i / kPerRow), 56, 26, BS_OWNERDRAW, ControlRole::Choice});
   }
   // Close stands 40 below the top of the last, partly filled stamp row; the status line 34 below
   // Close.
@@ -84,3 +85,20 @@ void RefreshStampStatus() {
                 StampTable[index].code, StampTable[index].label);
   SetDlgItemText(window, kStatusId, status);
 }
+
+namespace {
+
+const AttachedCommand kCommand{{
+    .order = 6,
+    .run = &OpenStampPalette,
+    .menuTitle = "Stamps",
+    .menuName = "ADBE:WPStamp",
+    .buttonName = "ADBE:RaruzudarEviviDor",
+    .tooltip = "Quillmark Stamps",
+    .tool = ToolState::Stamp,
+    .place = &PlaceStamp,
+    .refreshStatus = &RefreshStampStatus,
+    .resetAtLoad = &ResetStampSettings,
+}};
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "palettes/palette_kit.h"
 #include "palettes/tickmark_palette_ids.h"
 #include "sdk/winsys.h"
+#include "tools/command_record.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -22,8 +23,9 @@ void AddControls(HWND window) {
                     {"STATIC", "Select a mark, then click the PDF page.", 0, 12, 10, 350, 18, 0});
   // Six to a row, in catalogue order.
   for (int i = 0; i < kTickmarkCount; ++i) {
-    AddPaletteControl(window, {"BUTTON", TickmarkCatalogue[i].code, kTickFirstId + i,
-                               12 + 58 * (i % 6), 34 + 32 * (i / 6), 52, 26, BS_OWNERDRAW});
+    AddPaletteControl(window,
+                      {"BUTTON", TickmarkCatalogue[i].code, kTickFirstId + i, 12 + 58 * (i % 6),
+                       34 + 32 * (i / 6), 52, 26, BS_OWNERDRAW, ControlRole::Choice});
   }
   const ControlRow rows[] = {
       {"BUTTON", "Red", kTickRedId, 12, 170, 60, 22, BS_AUTORADIOBUTTON | WS_GROUP},
@@ -33,8 +35,9 @@ void AddControls(HWND window) {
       {"EDIT", customCode, kTickCustomCodeId, 96, 198, 56, 22,
        WS_BORDER | ES_AUTOHSCROLL | ES_UPPERCASE},
       {"EDIT", customMeaning, kTickCustomMeaningId, 158, 198, 130, 22, WS_BORDER | ES_AUTOHSCROLL},
-      {"BUTTON", "Use", kTickUseId, 294, 198, 56, 22, BS_OWNERDRAW},
-      {"BUTTON", "Print Legend", kTickPrintLegendId, 12, 230, 100, 26, BS_OWNERDRAW},
+      {"BUTTON", "Use", kTickUseId, 294, 198, 56, 22, BS_OWNERDRAW, ControlRole::MainAction},
+      {"BUTTON", "Print Legend", kTickPrintLegendId, 12, 230, 100, 26, BS_OWNERDRAW,
+       ControlRole::MainAction},
       {"BUTTON", "Cancel Tool", kTickCancelToolId, 120, 230, 100, 26, BS_OWNERDRAW},
       {"BUTTON", "Close", kTickCloseId, 228, 230, 80, 26, BS_OWNERDRAW},
       {"STATIC", "", kTickStatusId, 12, 266, 350, 48, 0},
@@ -130,3 +133,20 @@ void RefreshTickmarkStatus() {
                 tick.meaning);
   SetDlgItemText(paletteWindow, kTickStatusId, status);
 }
+
+namespace {
+
+const AttachedCommand kCommand{{
+    .order = 2,
+    .run = &OpenTickmarkPalette,
+    .menuTitle = "Tickmark Palette",
+    .menuName = "ADBE:WPTick",
+    .buttonName = "ADBE:WorkQuillmarkBtn",
+    .tooltip = "Quillmark Tickmarks",
+    .tool = ToolState::Tickmark,
+    .place = &PlaceTickmark,
+    .refreshStatus = &RefreshTickmarkStatus,
+    .resetAtLoad = &ResetTickSettings,
+}};
+
+}  // namespace

@@ -6,9 +6,10 @@
 
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
-#include "palettes/redact_palette.h"
 #include "redaction/redaction_marks.h"
 #include "sdk/redaction.h"
+#include "tools/command_record.h"
+#include "tools/tool_state.h"
 
 namespace {
 
@@ -120,5 +121,5 @@ void ApplyRedactions() {
     return static_cast<bool>(gAcroView->AVDocDoSaveAs(target.avDoc));
   });
   if (!saved) gAcroView->AVAlertNote(kNotSaved);
-  RefreshRedactStatus();
+  RefreshToolStatus(ToolState::Redact);
 }

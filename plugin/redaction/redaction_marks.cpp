@@ -7,10 +7,13 @@
 #include "host/host_tables.h"
 #include "marks/eraser.h"
 #include "marks/word_hit.h"
-#include "palettes/redact_palette.h"
 #include "sdk/redaction.h"
+#include "tools/command_record.h"
+#include "tools/tool_state.h"
 
 RedactOverlay redactOverlay = RedactOverlay::SolidBlack;
+
+void ResetRedactOverlay() { redactOverlay = RedactOverlay::SolidBlack; }
 
 const char* RedactOverlayWord(RedactOverlay overlay) {
   switch (overlay) {
@@ -89,42 +92,34 @@ WordOutcome ShapeOfWord(AVPageView view, PDDoc doc, std::int32_t pageNum, AVDevC
   return WordOutcome::Found;
 }
 
-// The host's own redaction service; null when it raised or gave no valid annotation.
+// The host's own redaction service; null when it raised or gave no valid annotation. A text the
+// host will not take back is its own to keep; the mark is made either way.
 PDAnnot CreateThroughHost(PDDoc doc, std::int32_t pageNum, const MarkShape& shape,
                           RedactOverlay overlay) {
-  return RunGuarded(static_cast<PDAnnot>(nullptr), [&](CommandScope&) {
+  PDAnnot made = nullptr;
+  RunGuarded(false, [&](CommandScope& scope) {
     const ASFixed fill = RealToFixed(FillOf(overlay));
     const PDColorValueRec colour{kPDColorSpaceRGB, {fill, fill, fill, 0}};
     ASText text = nullptr;
     if (overlay == RedactOverlay::RedactedText) {
-      text = gASExtra->ASTextNew();
-    }
-    PDAnnot annot = nullptr;
-    try {
+      text = scope.NewText();
       if (text != nullptr) {
         gASExtra->ASTextSetEncoded(text, kOverlayText, gASExtra->PDGetHostEncoding());
       }
-      PDRedactParamsRec params{};
-      params.size = sizeof params;
-      params.pageNum = pageNum;
-      params.quads = shape.quads;
-      params.quadCount = shape.quadCount;
-      params.colour = &colour;
-      params.overlayText = text;
-      params.overlayAlignment = 1;
-      annot = gPDModel->PDDocCreateRedaction(doc, &params);
-    } catch (const HostError&) {
-      annot = nullptr;
     }
-    if (text != nullptr) {
-      // A text the host will not take back is its own to keep; the mark is made either way.
-      try {
-        gASExtra->ASTextDestroy(text);
-      } catch (const HostError&) {
-      }
-    }
-    return annot != nullptr && gPDModel->PDAnnotIsValid(annot) ? annot : nullptr;
+    PDRedactParamsRec params{};
+    params.size = sizeof params;
+    params.pageNum = pageNum;
+    params.quads = shape.quads;
+    params.quadCount = shape.quadCount;
+    params.colour = &colour;
+    params.overlayText = text;
+    params.overlayAlignment = 1;
+    const PDAnnot annot = gPDModel->PDDocCreateRedaction(doc, &params);
+    if (annot != nullptr && gPDModel->PDAnnotIsValid(annot)) made = annot;
+    return true;
   });
+  return made;
 }
 
 PDAnnot CreateDirectly(PDDoc doc, std::int32_t pageNum, const MarkShape& shape) {
@@ -237,7 +232,7 @@ void MarkRedactionAt(AVPageView view, AVDevCoord x, AVDevCoord y) {
   if (drag.right - drag.left < kDragThreshold || drag.bottom - drag.top < kDragThreshold) {
     const WordOutcome word = ShapeOfWord(view, where.doc, where.pageNum, x, y, shape);
     if (word == WordOutcome::Missed) {
-      RefreshRedactStatus();
+      RefreshToolStatus(ToolState::Redact);
       return;
     }
     shaped = word == WordOutcome::Found;
@@ -262,5 +257,5 @@ void MarkRedactionAt(AVPageView view, AVDevCoord x, AVDevCoord y) {
     gAcroView->AVPageViewDrawNow(view);
     return true;
   });
-  RefreshRedactStatus();
+  RefreshToolStatus(ToolState::Redact);
 }

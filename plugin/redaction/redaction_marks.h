@@ -12,6 +12,8 @@
 enum class RedactOverlay : int { None = 0, SolidBlack = 1, RedactedText = 2 };
 
 extern RedactOverlay redactOverlay;
+// Solid black, as at load.
+void ResetRedactOverlay();
 
 // "no overlay (white)", "solid black" or "REDACTED text".
 const char* RedactOverlayWord(RedactOverlay overlay);

@@ -1,16 +1,8 @@
 #include "tools/page_view_handlers.h"
 
-#include "calculator/number_pickup.h"
 #include "host/host_tables.h"
-#include "marks/cross_references.h"
-#include "marks/eraser.h"
-#include "marks/highlighter.h"
-#include "marks/review_notes.h"
-#include "marks/sign_offs.h"
-#include "marks/stamps.h"
-#include "marks/tickmarks.h"
-#include "redaction/redaction_marks.h"
 #include "sdk/winsys.h"
+#include "tools/command_record.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -20,41 +12,33 @@ ASCallback clickHandler = nullptr;
 ASCallback rightClickHandler = nullptr;
 ASCallback adjustCursorHandler = nullptr;
 
+// With no tool armed, the first record that takes the click has it.
+ASBool OfferIdleClick(AVPageView view, AVDevCoord x, AVDevCoord y) {
+  for (const AttachedCommand* command = FirstCommand(); command != nullptr;
+       command = command->next()) {
+    const auto idleClick = command->record.idleClick;
+    if (idleClick != nullptr && idleClick(view, x, y)) return true;
+  }
+  return false;
+}
+
+bool IdleCrossHair() {
+  for (const AttachedCommand* command = FirstCommand(); command != nullptr;
+       command = command->next()) {
+    const auto crossHair = command->record.idleCrossHair;
+    if (crossHair != nullptr && crossHair()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ASBool OnPageClick(AVPageView view, AVDevCoord x, AVDevCoord y, std::uint16_t /*flags*/,
                    std::int32_t /*clickCount*/, void* /*data*/) {
-  if (toolState == ToolState::None) return PickUpNumberAtClick(view, x, y);
-  if (toolState == ToolState::Eraser) {
-    EraseMarkAt(view, x, y);
-    return true;
-  }
-
-  switch (toolState) {
-    case ToolState::Tickmark:
-      PlaceTickmark(view, x, y);
-      break;
-    case ToolState::CrossReference:
-      PlaceCrossReference(view, x, y);
-      break;
-    case ToolState::SignOff:
-      PlaceSignOff(view, x, y);
-      break;
-    case ToolState::Note:
-      PlaceReviewNote(view, x, y);
-      break;
-    case ToolState::Stamp:
-      PlaceStamp(view, x, y);
-      break;
-    case ToolState::Highlight:
-      PlaceHighlight(view, x, y);
-      break;
-    case ToolState::Redact:
-      MarkRedactionAt(view, x, y);
-      break;
-    default:
-      break;
-  }
+  if (toolState == ToolState::None) return OfferIdleClick(view, x, y);
+  // A value no record arms takes the click and does nothing.
+  const CommandRecord* tool = CommandOfTool(toolState);
+  if (tool != nullptr && tool->place != nullptr) tool->place(view, x, y);
   return true;
 }
 
@@ -68,11 +52,13 @@ ASBool OnPageRightClick(AVPageView /*view*/, AVDevCoord /*x*/, AVDevCoord /*y*/,
 
 ASBool OnAdjustCursor(AVPageView /*view*/, AVDevCoord /*x*/, AVDevCoord /*y*/, void* /*data*/) {
   if (toolState == ToolState::None) {
-    if (!NumberPickUpActive()) return false;
+    if (!IdleCrossHair()) return false;
     SetCursor(LoadCursor(nullptr, IDC_CROSS));
     return true;
   }
-  SetCursor(LoadCursor(nullptr, toolState == ToolState::Eraser ? IDC_NO : IDC_CROSS));
+  const CommandRecord* tool = CommandOfTool(toolState);
+  const bool slashed = tool != nullptr && tool->cursor == ArmedCursor::SlashedCircle;
+  SetCursor(LoadCursor(nullptr, slashed ? IDC_NO : IDC_CROSS));
   return true;
 }
 

@@ -5,7 +5,8 @@
 
 #include "sdk/types.h"
 
-// Left click: taken (true) whenever a tool is armed; the armed tool places its mark.
+// Left click: taken (true) whenever a tool is armed; the armed tool's record places its mark.
+// With no tool armed the records' idle clicks (the number pick-up) are offered it.
 ASBool OnPageClick(AVPageView view, AVDevCoord x, AVDevCoord y, std::uint16_t flags,
                    std::int32_t clickCount, void* data);
 // Right click: disarms an armed tool and takes the click; declines with no tool armed.

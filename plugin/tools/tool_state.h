@@ -1,5 +1,6 @@
 // The single armed tool. A palette arms its tool by setting toolState; the next left click on a
-// page goes to that tool until a right click, a cancel or another tool replaces it.
+// page goes to that tool until a right click, a cancel or another tool replaces it. Each tool's
+// value is named here once; the tool's record (tools/command_record.h) attaches what it does.
 #pragma once
 
 enum class ToolState : int {
@@ -15,9 +16,3 @@ enum class ToolState : int {
 };
 
 extern ToolState toolState;
-
-// The Eraser command: arms the eraser, or disarms it when it is the armed tool.
-void ToggleEraser();
-
-// Rewrites the status line of every open palette after the armed tool changed.
-void RefreshAllStatus();

@@ -7,6 +7,9 @@
 #     and the plug-in includes no third-party library at all;
 #   - every public header compiles alone, with the include folders of those layers only (the build
 #     compiles the project's own headers so, see CMakeLists.txt here; COMPILE=OFF leaves it out);
+#   - inside the plug-in, a folder includes only itself and the folders below it in
+#     plugin_order, and no two of its files include each other, directly or round a circle (a
+#     header and its source count as one file);
 #   - with MODULE set, the plug-in module calls nothing of the window system's host side.
 # Usage: cmake -DROOT=<tree> -DCXX=<C++ compiler> [-DCOMPILE=OFF] [-DMODULE=<Brenmoor.api>]
 #              -P check_layers.cmake
@@ -25,7 +28,7 @@ set(sources_winsys winsys sdk)
 set(sources_samples samples mupdf_support)
 set(sources_viewer viewer engine winsys sdk)
 set(sources_script script viewer sdk)
-set(sources_plugin sdk host tools annotations marks redaction calculator palettes)
+set(sources_plugin sdk host shell tools annotations marks redaction calculator palettes)
 set(sources_workbench workbench viewer sdk)
 set(sources_cli viewer script workbench samples sdk)
 # What each layer's public headers may include, and so compile with.
@@ -38,6 +41,10 @@ set(public_viewer viewer sdk)
 set(public_script script viewer sdk)
 set(public_workbench workbench viewer sdk)
 set(layers sdk mupdf_support engine winsys samples viewer script workbench plugin cli)
+# The plug-in's folders from the bottom up: the host's tables and the guarded command, the mark
+# writer, the armed tool and the command records, the marks, redaction, the palettes, the
+# calculator (a window of the palette kit) and the shell that wires the records into the host.
+set(plugin_order host annotations tools marks redaction palettes calculator shell)
 
 # Third-party headers (angle includes) by their first folder, and the layers that may use them.
 set(third_party_mupdf engine samples mupdf_support)
@@ -126,6 +133,80 @@ foreach(layer IN LISTS layers)
     endif()
   endforeach()
 endforeach()
+
+# The plug-in's inner order and its circles. A node is a file without its extension; an edge is a
+# quoted include of another node of the plug-in.
+if(EXISTS ${ROOT}/plugin)
+  file(GLOB_RECURSE plugin_files RELATIVE ${ROOT}/plugin ${ROOT}/plugin/*.cpp ${ROOT}/plugin/*.h)
+  list(SORT plugin_files)
+  set(nodes "")
+  foreach(name IN LISTS plugin_files)
+    string(REGEX REPLACE "\\.(cpp|h)$" "" node "${name}")
+    list(APPEND nodes ${node})
+    string(REGEX MATCH "^[^/]+" folder "${name}")
+    list(FIND plugin_order ${folder} rank)
+    file(STRINGS ${ROOT}/plugin/${name} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "\"(([^/\"]+)/[^\"]+)\\.h\"")
+        continue()
+      endif()
+      set(target ${CMAKE_MATCH_1})
+      set(target_folder ${CMAKE_MATCH_2})
+      list(FIND plugin_order ${target_folder} target_rank)
+      if(target_rank LESS 0)
+        continue()
+      endif()
+      if(rank GREATER_EQUAL 0 AND target_rank GREATER rank)
+        problem("plugin/${name} includes ${target}.h, which runs back up: ${folder}/ stands below ${target_folder}/")
+      endif()
+      if(NOT target STREQUAL node)
+        string(MAKE_C_IDENTIFIER "${node}" key)
+        list(APPEND edges_${key} ${target})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES nodes)
+  # Peels off, round after round, every file that includes nothing still left or that nothing
+  # still left includes; what cannot be peeled lies on a circle.
+  set(left ${nodes})
+  set(peeled TRUE)
+  while(peeled)
+    set(peeled FALSE)
+    set(included "")
+    foreach(node IN LISTS left)
+      string(MAKE_C_IDENTIFIER "${node}" key)
+      list(APPEND included ${edges_${key}})
+    endforeach()
+    set(next "")
+    foreach(node IN LISTS left)
+      string(MAKE_C_IDENTIFIER "${node}" key)
+      set(waits FALSE)
+      foreach(target IN LISTS edges_${key})
+        if(target IN_LIST left)
+          set(waits TRUE)
+          break()
+        endif()
+      endforeach()
+      if(waits AND node IN_LIST included)
+        list(APPEND next ${node})
+      else()
+        set(peeled TRUE)
+      endif()
+    endforeach()
+    set(left ${next})
+  endwhile()
+  foreach(node IN LISTS left)
+    string(MAKE_C_IDENTIFIER "${node}" key)
+    set(on_circle "")
+    foreach(target IN LISTS edges_${key})
+      if(target IN_LIST left)
+        list(APPEND on_circle ${target})
+      endif()
+    endforeach()
+    list(JOIN on_circle ", " joined)
+    problem("plugin/${node} is in a circle of includes: it includes ${joined}")
+  endforeach()
+endif()
 
 if(MODULE)
   execute_process(COMMAND nm -D -C --undefined-only ${MODULE} OUTPUT_VARIABLE symbols

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/entry.h"
+#include "shell/entry.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "fault_injection.h"
-#include "host/entry.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 #include "winsys/drawing.h"
 #include "winsys/input.h"
@@ -389,7 +389,7 @@ TEST_F(CommandsTest, WithoutADocumentThePalettesLegendSaysSo) {
   host_->pressButton("Quillmark Tickmarks");  // the buttons stay usable
   const auto windows = winsys::topLevelWindows();
   ASSERT_EQ(windows.size(), 1u);
-  RecordUsedMark("F", "Footed");
+  RecordUsedMark(nullptr, "F", "Footed");
   ASSERT_TRUE(winsys::click(GetDlgItem(windows[0], 1203)));
   EXPECT_EQ(host_->alerts(), std::vector<std::string>{"No document is open."});
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "fault_injection.h"
-#include "host/entry.h"
 #include "marks/highlighter.h"
 #include "marks/legend.h"
 #include "marks/sign_offs.h"
@@ -19,6 +18,7 @@
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
 #include "samples/samples.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -215,8 +215,7 @@ class ClearAllTest : public MarksOffTest {
     Highlight(samples::kMarkupWordsPage, 80, 567);  // on the foreign link
     Tick(samples::kMarkupLongWordPage, 300, 300);
     Highlight(samples::kMarkupRotatedPage, 100, 533);
-    signOffLog.count = 1;
-    std::snprintf(signOffLog.entries[0].role, sizeof signOffLog.entries[0].role, "P");
+    RecordSignOff(PdDoc(), "P", "AB", "01/02/2025");
     host_->showPage(View(), samples::kMarkupWordsPage);
   }
   std::vector<std::size_t> Counts() {
@@ -233,7 +232,7 @@ TEST_F(ClearAllTest, AnsweredYesRemovesEveryOwnMarkAndForgetsTheRecords) {
   MarkEveryPage();
   toolState = ToolState::Eraser;
   ASSERT_EQ(Counts(), (std::vector<std::size_t>{6, 1, 1}));
-  ASSERT_EQ(usedMarkList.count, 1);
+  ASSERT_EQ(UsedMarksOf(PdDoc()).count, 1);
 
   host_->answerNextConfirm(true);
   host_->chooseMenuItem("Clear Quillmark Marks...");
@@ -242,8 +241,8 @@ TEST_F(ClearAllTest, AnsweredYesRemovesEveryOwnMarkAndForgetsTheRecords) {
   EXPECT_EQ(host_->alerts(), std::vector<std::string>{"Removed 6 Quillmark mark(s)."});
   EXPECT_EQ(Saved(samples::kMarkupWordsPage), foreign);
   EXPECT_EQ(Counts(), (std::vector<std::size_t>{2, 0, 0}));
-  EXPECT_EQ(usedMarkList.count, 0);
-  EXPECT_EQ(signOffLog.count, 0);
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 0);
+  EXPECT_EQ(SignOffLogOf(PdDoc()).count, 0);
   EXPECT_EQ(toolState, ToolState::Eraser);
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
   EXPECT_EQ(host_->pagesHeld(), 0);
@@ -261,19 +260,19 @@ TEST_F(ClearAllTest, AnsweredNoChangesNothing) {
   EXPECT_EQ(host_->confirmations().size(), 1u);
   EXPECT_TRUE(host_->alerts().empty());
   EXPECT_EQ(SaveAndDump(), before);
-  EXPECT_EQ(usedMarkList.count, 1);
-  EXPECT_EQ(signOffLog.count, 1);
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 1);
+  EXPECT_EQ(SignOffLogOf(PdDoc()).count, 1);
 }
 
 TEST_F(ClearAllTest, ADocumentWithoutOwnMarksStillReportsAndEmptiesTheRecords) {
-  RecordUsedMark("TB", "Traced to trial balance");
-  signOffLog.count = 1;
+  RecordUsedMark(PdDoc(), "TB", "Traced to trial balance");
+  RecordSignOff(PdDoc(), "P", "AB", "01/02/2025");
   host_->answerNextConfirm(true);
   ClearAllMarks();
   EXPECT_EQ(host_->alerts(), std::vector<std::string>{"Removed 0 Quillmark mark(s)."});
   EXPECT_EQ(Counts(), (std::vector<std::size_t>{2, 0, 0}));
-  EXPECT_EQ(usedMarkList.count, 0);
-  EXPECT_EQ(signOffLog.count, 0);
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 0);
+  EXPECT_EQ(SignOffLogOf(PdDoc()).count, 0);
 }
 
 // Each own annotation counts by itself: a cross-reference is its text mark and its link.

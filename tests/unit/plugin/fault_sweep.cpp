@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "fault_injection.h"
-#include "host/entry.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 
 namespace {

@@ -69,6 +69,7 @@ class FaultSweepTest : public PlugInTest, public ::testing::WithParamInterface<S
   viewer::Host& host() { return *host_; }
   AVDoc doc() const { return doc_; }
   using PlugInTest::AnnotCount;
+  using PlugInTest::PdDoc;
   using PlugInTest::View;
 
  protected:

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fault_injection.h"
-#include "host/entry.h"
 #include "host/host_tables.h"
+#include "shell/entry.h"
 #include "viewer/host.h"
 
 namespace {

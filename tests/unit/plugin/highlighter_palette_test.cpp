@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "marks/eraser.h"
 #include "marks/highlighter.h"
 #include "palettes/tickmark_palette.h"
 #include "plugin_fixture.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <span>
@@ -12,6 +13,7 @@
 
 #include "fault_injection.h"
 #include "fault_sweep.h"
+#include "marks/sign_offs.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
@@ -105,13 +107,13 @@ class LegendTest : public PlugInTest {
 };
 
 TEST_F(LegendTest, ListsEachCodeOnceInOrderOfFirstUseUnderTheHeading) {
-  PlaceTicks({3, 0, 3});             // TB, F, TB
-  RecordUsedMark("DRAFT", "Draft");  // as a stamp records its code
+  PlaceTicks({3, 0, 3});                      // TB, F, TB
+  RecordUsedMark(PdDoc(), "DRAFT", "Draft");  // as a stamp records its code
   host_->showPage(View(), kSample.cropped);
 
   PrintTickmarkLegend();
   EXPECT_EQ(host_->alerts(), std::vector<std::string>{kPrinted});
-  EXPECT_EQ(usedMarkList.count, 3);
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 3);
   EXPECT_EQ(host_->pagesHeld(), 0);
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 
@@ -140,7 +142,7 @@ TEST_F(LegendTest, ALongLegendIsRaisedJustEnoughToStayOnThePage) {
       // Appended: GCC 12 warns falsely (-Wrestrict) on "K" + std::string at -O3.
       std::string code = "K";
       code += std::to_string(i);
-      RecordUsedMark(code.c_str(), "Meaning");
+      RecordUsedMark(PdDoc(), code.c_str(), "Meaning");
       lines.push_back(Entry(
           y, i, code + std::string(4 - std::min<std::size_t>(code.size(), 4), ' ') + "  Meaning",
           code));
@@ -180,7 +182,7 @@ TEST_F(LegendTest, OnAShortPageTheBlockContinuesInFurtherColumnsInsideTheBox) {
     samples::writePdf(path, std::span(&page, 1));
     doc_ = host_->openDocument(path);
     for (int i = 0; i < c.entries; ++i) {
-      RecordUsedMark(("K" + std::to_string(i)).c_str(), "Meaning");
+      RecordUsedMark(PdDoc(), ("K" + std::to_string(i)).c_str(), "Meaning");
     }
     PrintTickmarkLegend();
     ASSERT_EQ(host_->alerts(), std::vector<std::string>{kPrinted});
@@ -215,7 +217,8 @@ TEST_F(LegendTest, OnAShortPageTheBlockContinuesInFurtherColumnsInsideTheBox) {
 
 // Every line of one legend is written within a millisecond or two; each still gets its own name.
 TEST_F(LegendTest, EveryLineOfALongLegendHasANameOfItsOwn) {
-  for (int i = 0; i < 20; ++i) RecordUsedMark(("K" + std::to_string(i)).c_str(), "Meaning");
+  for (int i = 0; i < 20; ++i)
+    RecordUsedMark(PdDoc(), ("K" + std::to_string(i)).c_str(), "Meaning");
   PrintTickmarkLegend();
   PrintTickmarkLegend();
   const json annots = Annots(SaveAndDump(), kSample.ledger);
@@ -230,7 +233,7 @@ TEST_F(LegendTest, PrintedTwiceTheSecondBlockLiesOverTheFirstAndTheListStays) {
   PrintTickmarkLegend();
   PrintTickmarkLegend();
   EXPECT_EQ(host_->alerts(), (std::vector<std::string>{kPrinted, kPrinted}));
-  EXPECT_EQ(usedMarkList.count, 1);
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 1);
   const json annots = Annots(SaveAndDump(), kSample.ledger);
   ASSERT_EQ(annots.size(), 5u);  // the tick and two blocks of two lines
   EXPECT_EQ(annots.at(1).at("Rect"), annots.at(3).at("Rect"));
@@ -246,8 +249,44 @@ TEST_F(LegendTest, WithNothingPlacedItSaysSoAndWritesNothing) {
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 }
 
+// With two documents open each legend and summary prints what was placed on its own document.
+TEST_F(LegendTest, EachDocumentPrintsOnlyWhatWasPlacedOnIt) {
+  const AVDoc first = doc_;
+  PlaceTicks({0});  // "F" on the sample
+  signOffSettings = SignOffSettings{"R", "JD"};
+  toolState = ToolState::SignOff;
+  ASSERT_TRUE(host_->click(View(), 300, 300));
+  toolState = ToolState::None;
+
+  doc_ = host_->openDocument(MarkupSamplePath());
+  ASSERT_EQ(host_->activeDocument(), doc_);
+  PrintTickmarkLegend();
+  EXPECT_EQ(host_->alerts().back(),
+            "No tickmarks have been placed yet. Place marks first, then print the legend.");
+  PrintSignOffSummary();
+  PlaceTicks({3});  // "TB" on the markup sample
+  PrintTickmarkLegend();
+  EXPECT_EQ(host_->alerts().back(), kPrinted);
+  std::vector<std::string> texts;
+  const json dump = SaveAndDump();
+  for (const json& annot : Annots(dump, 0)) {
+    if (annot.contains("Contents")) texts.push_back(annot.at("Contents"));
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "REVIEWED   ______  "), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "TB    Traced to trial balance"), texts.end());
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "F     Footed"), texts.end());
+
+  // The first document's records are untouched by the second's.
+  host_->activateDocument(first);
+  doc_ = first;
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 1);
+  EXPECT_STREQ(UsedMarksOf(PdDoc()).entries[0].code, "F");
+  ASSERT_EQ(SignOffLogOf(PdDoc()).count, 1);
+  EXPECT_STREQ(SignOffLogOf(PdDoc()).entries[0].initials, "JD");
+}
+
 TEST_F(LegendTest, WithNoDocumentOpenItSaysSo) {
-  RecordUsedMark("F", "Footed");
+  RecordUsedMark(PdDoc(), "F", "Footed");
   host_->closeDocument(doc_);
   doc_ = nullptr;
   PrintTickmarkLegend();
@@ -274,7 +313,7 @@ TEST_F(LegendTest, ALineTheHostRefusesIsLeftOutAndTheNextStillMovesDown) {
       .Set(&PDModelTable::PDAnnotIsValid, &InvalidNthAnnot::IsValid)
       .OfferTo(*host_);
   OpenSampleAndLoad();
-  for (const char* code : {"F", "T", "TB"}) RecordUsedMark(code, code);
+  for (const char* code : {"F", "T", "TB"}) RecordUsedMark(PdDoc(), code, code);
   host_->showPage(View(), kSample.cropped);
 
   PrintTickmarkLegend();
@@ -288,15 +327,15 @@ TEST_F(LegendTest, APageThatCannotBeHadEndsItSilently) {
   Restart();
   ChangedTable<PDModelTable>().Set(&PDModelTable::PDDocAcquirePage, &NoPageToBeHad).OfferTo(*host_);
   OpenSampleAndLoad();
-  RecordUsedMark("F", "Footed");
+  RecordUsedMark(PdDoc(), "F", "Footed");
   PrintTickmarkLegend();
   EXPECT_TRUE(host_->alerts().empty());
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
 }
 
-void RecordTwoMarks(FaultSweepTest&) {
-  RecordUsedMark("TB", "Traced to trial balance");
-  RecordUsedMark("F", "Footed");
+void RecordTwoMarks(FaultSweepTest& test) {
+  RecordUsedMark(test.PdDoc(), "TB", "Traced to trial balance");
+  RecordUsedMark(test.PdDoc(), "F", "Footed");
 }
 
 void PrintLegend(FaultSweepTest&) { PrintTickmarkLegend(); }
@@ -308,7 +347,7 @@ void LinesAddedStayAndTheListToo(FaultSweepTest& test, const Fault& fault) {
   if (fault.index == 0) {
     EXPECT_EQ(added, 3);
   }
-  EXPECT_EQ(usedMarkList.count, 2);
+  EXPECT_EQ(UsedMarksOf(test.PdDoc()).count, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Legend, FaultSweepTest,

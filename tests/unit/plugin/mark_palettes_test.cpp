@@ -17,6 +17,7 @@
 #include "palettes/sign_off_palette.h"
 #include "palettes/stamp_palette.h"
 #include "plugin_fixture.h"
+#include "tools/command_record.h"
 #include "tools/tool_state.h"
 #include "winsys/input.h"
 #include "winsys/snapshot.h"
@@ -110,7 +111,6 @@ std::vector<ExpectedControl> StampControls() {
 std::vector<int> StampIds() {
   std::vector<int> ids;
   for (int i = 0; i < kStampCount; ++i) ids.push_back(1250 + i);
-  ids.push_back(1270);
   return ids;
 }
 
@@ -206,9 +206,9 @@ const std::vector<PaletteCase>& Palettes() {
        {540, 220, 900, 500},
        StampControls(),
        {},
-       // The kit colours by ID alone: Close lies in the stamp buttons' white range.
+       // The stamps are choices, white; Close is a plain button, grey like every other Close.
        StampIds(),
-       {},
+       {1270},
        {},
        ToolState::Stamp,
        1270},
@@ -435,7 +435,7 @@ TEST_F(PaletteUseTest, SignOffEmptiedWhileArmedSaysSoAndAsksAtTheClick) {
   EXPECT_EQ(host_->alerts(),
             (std::vector<std::string>{"Sign-off summary printed to the current page.",
                                       "Enter initials before placing a sign-off."}));
-  EXPECT_EQ(signOffLog.count, 0);
+  EXPECT_EQ(SignOffLogOf(PdDoc()).count, 0);
 }
 
 TEST_F(PaletteUseTest, SignOffReopensWithTheInitialsAndThePreparerChecked) {

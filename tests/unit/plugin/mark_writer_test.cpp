@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/guarded_command.h"
 #include "host/host_tables.h"
 #include "plugin_fixture.h"
 
@@ -89,8 +90,11 @@ class TextLineTest : public MarkWriterTest, public ::testing::WithParamInterface
 TEST_P(TextLineTest, DrawsOneEscapedLineInTheCallersBox) {
   AddAnnotation([&](PDAnnot annot) {
     WriteMarkFields(annot, "Legend", "Legend", "Legend", nullptr, kDarkInk, 7);
-    SetTextLineAppearance(gPDModel->PDAnnotGetCosObj(annot), GetParam().text, 150, 12, 7, kDarkInk,
-                          0);
+    RunGuarded(false, [&](CommandScope& scope) {
+      SetTextLineAppearance(scope, gPDModel->PDAnnotGetCosObj(annot), GetParam().text, 150, 12, 7,
+                            kDarkInk, 0);
+      return true;
+    });
   });
   const json dump = SaveAndDump();
   const json& annot = Annots(dump, 0).at(0);

@@ -48,7 +48,7 @@ void ArmSignOff(FaultSweepTest&) {
 void SignOffLoggedWithItsMark(FaultSweepTest& test, const Fault& fault) {
   const int added = fault.Count("PDPageAddAnnot");
   EXPECT_EQ(test.AnnotCount(kSample.ledger), added);
-  EXPECT_EQ(signOffLog.count, added);
+  EXPECT_EQ(SignOffLogOf(test.PdDoc()).count, added);
   if (fault.index == 0) {
     EXPECT_EQ(added, 1);
   }
@@ -89,7 +89,7 @@ void ArmDraftStamp(FaultSweepTest&) {
 
 void StampListedWithItsMark(FaultSweepTest& test, const Fault& fault) {
   OneMarkAtMost(test, fault);
-  EXPECT_EQ(usedMarkList.count, fault.Count("PDPageAddAnnot"));
+  EXPECT_EQ(UsedMarksOf(test.PdDoc()).count, fault.Count("PDPageAddAnnot"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

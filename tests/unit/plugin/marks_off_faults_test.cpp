@@ -95,8 +95,8 @@ void MarksOnTwoPages(FaultSweepTest& test) {
   ASSERT_TRUE(test.host().click(test.View(), 60, 40));
   test.host().showPage(test.View(), kSample.ledger);
   toolState = ToolState::None;
-  signOffLog.count = 1;
-  ASSERT_EQ(usedMarkList.count, 1);
+  RecordSignOff(test.PdDoc(), "P", "AB", "01/02/2025");
+  ASSERT_EQ(UsedMarksOf(test.PdDoc()).count, 1);
   test.host().answerNextConfirm(true);
 }
 
@@ -114,14 +114,14 @@ int AllAnnots(FaultSweepTest& test) {
 void RecordsKeptUnlessCleared(FaultSweepTest& test, const Fault& fault) {
   if (fault.index == 0) {
     EXPECT_EQ(AllAnnots(test), kForeignAnnots);
-    EXPECT_EQ(usedMarkList.count, 0);
-    EXPECT_EQ(signOffLog.count, 0);
+    EXPECT_EQ(UsedMarksOf(test.PdDoc()).count, 0);
+    EXPECT_EQ(SignOffLogOf(test.PdDoc()).count, 0);
     EXPECT_EQ(test.host().alerts().back(), "Removed 2 Quillmark mark(s).");
     return;
   }
   EXPECT_EQ(AllAnnots(test), kForeignAnnots + 2 - fault.Count("PDPageRemoveAnnot"));
-  EXPECT_EQ(usedMarkList.count, 1);
-  EXPECT_EQ(signOffLog.count, 1);
+  EXPECT_EQ(UsedMarksOf(test.PdDoc()).count, 1);
+  EXPECT_EQ(SignOffLogOf(test.PdDoc()).count, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClearAll, FaultSweepTest,

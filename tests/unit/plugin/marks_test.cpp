@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "fault_injection.h"
-#include "host/entry.h"
 #include "marks/cross_references.h"
 #include "marks/review_notes.h"
 #include "marks/sign_offs.h"
 #include "marks/stamps.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -119,21 +119,21 @@ TEST_F(MarksTest, TheSignOffLogKeepsOnePlacePerRoleComparedExactly) {
   sign("P", "BB");
   sign("PT", "CC");
   sign("p", "DD");
-  ASSERT_EQ(signOffLog.count, 3);
-  EXPECT_STREQ(signOffLog.entries[0].role, "PT");
-  EXPECT_STREQ(signOffLog.entries[0].initials, "CC");
-  EXPECT_STREQ(signOffLog.entries[1].role, "P");
-  EXPECT_STREQ(signOffLog.entries[1].initials, "BB");
-  EXPECT_STREQ(signOffLog.entries[2].role, "p");
+  ASSERT_EQ(SignOffLogOf(PdDoc()).count, 3);
+  EXPECT_STREQ(SignOffLogOf(PdDoc()).entries[0].role, "PT");
+  EXPECT_STREQ(SignOffLogOf(PdDoc()).entries[0].initials, "CC");
+  EXPECT_STREQ(SignOffLogOf(PdDoc()).entries[1].role, "P");
+  EXPECT_STREQ(SignOffLogOf(PdDoc()).entries[1].initials, "BB");
+  EXPECT_STREQ(SignOffLogOf(PdDoc()).entries[2].role, "p");
 
   // Sixteen roles fill the log: a seventeenth is placed and not recorded.
   for (int i = 3; i < kSignOffLogCapacity; ++i) sign(("X" + std::to_string(i)).c_str(), "EE");
-  ASSERT_EQ(signOffLog.count, kSignOffLogCapacity);
+  ASSERT_EQ(SignOffLogOf(PdDoc()).count, kSignOffLogCapacity);
   sign("Y", "FF");
-  EXPECT_EQ(signOffLog.count, kSignOffLogCapacity);
+  EXPECT_EQ(SignOffLogOf(PdDoc()).count, kSignOffLogCapacity);
   EXPECT_EQ(AnnotCount(kSample.ledger), kSignOffLogCapacity + 2);
   sign("P", "GG");  // a known role still updates
-  EXPECT_STREQ(signOffLog.entries[1].initials, "GG");
+  EXPECT_STREQ(SignOffLogOf(PdDoc()).entries[1].initials, "GG");
   EXPECT_TRUE(host_->alerts().empty());
 }
 
@@ -142,13 +142,15 @@ TEST_F(MarksTest, ASignOffReportedNotValidIsNotLogged) {
   toolState = ToolState::SignOff;
   std::strcpy(signOffSettings.initials, "JD");
   EXPECT_TRUE(host_->click(View(), 60, 40));
-  EXPECT_EQ(signOffLog.count, 0);
+  EXPECT_EQ(SignOffLogOf(PdDoc()).count, 0);
   EXPECT_EQ(AnnotCount(kSample.ledger), 0);
   EXPECT_TRUE(host_->alerts().empty());
   ExpectClean();
 }
 
-TEST_F(MarksTest, TheSummaryInAnotherDocumentShowsTheSignOffsOfTheFirst) {
+// Each document has its own log: a summary printed on another document shows none of the first's
+// sign-offs, and printing it there leaves the first document's log as it was.
+TEST_F(MarksTest, TheSummaryInAnotherDocumentShowsOnlyItsOwnSignOffs) {
   Load();
   toolState = ToolState::SignOff;
   std::strcpy(signOffSettings.initials, "JD");
@@ -164,8 +166,13 @@ TEST_F(MarksTest, TheSummaryInAnotherDocumentShowsTheSignOffsOfTheFirst) {
   const json dump = DumpAnnots(saved);
   const json& lines = Annots(dump, kSample.ledger);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[1].at("Contents").get<std::string>().substr(0, 15), "PREPARED   JD  ");
+  EXPECT_EQ(lines[1].at("Contents"), "PREPARED   ______  ");
   EXPECT_EQ(AnnotCount(kSample.ledger), 1);  // the first document has its sign-off only
+  host_->activateDocument(doc_);
+  PrintSignOffSummary();
+  const json first = SaveAndDump();
+  EXPECT_EQ(Annots(first, kSample.ledger)[2].at("Contents").get<std::string>().substr(0, 15),
+            "PREPARED   JD  ");
 }
 
 TEST_F(MarksTest, TheSummaryWithoutADocumentSaysSo) {
@@ -230,14 +237,14 @@ TEST_F(MarksTest, AStampOutsideTheTableIsNotPlaced) {
 TEST_F(MarksTest, AStampIsPlacedButNotListedWhenTheListIsFull) {
   Load();
   for (int i = 0; i < kUsedMarkCapacity; ++i) {
-    RecordUsedMark(("C" + std::to_string(i)).c_str(), "meaning");
+    RecordUsedMark(PdDoc(), ("C" + std::to_string(i)).c_str(), "meaning");
   }
   toolState = ToolState::Stamp;
   stampSettings.stampIndex = 8;
   EXPECT_TRUE(host_->click(View(), 60, 40));
   EXPECT_EQ(AnnotCount(kSample.ledger), 1);
-  EXPECT_EQ(usedMarkList.count, kUsedMarkCapacity);
-  EXPECT_STREQ(usedMarkList.entries[kUsedMarkCapacity - 1].code, "C47");
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, kUsedMarkCapacity);
+  EXPECT_STREQ(UsedMarksOf(PdDoc()).entries[kUsedMarkCapacity - 1].code, "C47");
 }
 
 TEST_F(MarksTest, AStampReportedNotValidIsNotListed) {
@@ -245,7 +252,7 @@ TEST_F(MarksTest, AStampReportedNotValidIsNotListed) {
   toolState = ToolState::Stamp;
   EXPECT_TRUE(host_->click(View(), 60, 40));
   EXPECT_EQ(AnnotCount(kSample.ledger), 0);
-  EXPECT_EQ(usedMarkList.count, 0);
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 0);
   ExpectClean();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "palettes/palette_controls.h"
 #include "winsys/drawing.h"
 #include "winsys/input.h"
 #include "winsys/snapshot.h"
@@ -70,10 +71,9 @@ class PaletteKitTest : public ::testing::Test {
     EXPECT_EQ(winsys::liveGdiObjectCount(), gdiBefore_);
   }
 
-  HWND Child(const char* className, int id, DWORD style, const char* text = "") {
-    return CreateWindowEx(0, className, text, WS_CHILD | WS_VISIBLE | style, 10, 10, 100, 26,
-                          window_, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
-                          GetModuleHandle(nullptr), nullptr);
+  HWND Child(const char* className, int id, DWORD style, const char* text = "",
+             ControlRole role = ControlRole::Plain) {
+    return AddPaletteControl(window_, {className, text, id, 10, 10, 100, 26, style, role});
   }
 
   // The control with that ID as the snapshot shows it.
@@ -121,16 +121,18 @@ TEST_F(PaletteKitTest, TheWindowIsErasedWithTheWarmBackground) {
 }
 
 struct FontCase {
+  const char* description;
   int id;
+  ControlRole role;
   Font font;
 };
 
-void PrintTo(const FontCase& c, std::ostream* os) { *os << "control " << c.id; }
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.description; }
 
 class PaletteFontTest : public PaletteKitTest, public ::testing::WithParamInterface<FontCase> {};
 
-TEST_P(PaletteFontTest, EachControlGetsTheFontItsIdCallsFor) {
-  Child("STATIC", GetParam().id, SS_LEFT, "text");
+TEST_P(PaletteFontTest, EachControlGetsTheFontItsRoleCallsFor) {
+  Child("STATIC", GetParam().id, SS_LEFT, "text", GetParam().role);
   EnsurePaletteResources();
   EnumChildWindows(window_, &ApplyPaletteFonts, 0);
   const auto shown = Shown(GetParam().id);
@@ -138,12 +140,16 @@ TEST_P(PaletteFontTest, EachControlGetsTheFontItsIdCallsFor) {
   EXPECT_EQ(*shown.font, GetParam().font);
 }
 
-INSTANTIATE_TEST_SUITE_P(ById, PaletteFontTest,
-                         ::testing::Values(FontCase{1001, Consolas(22, 600)},
-                                           FontCase{1002, Consolas(13, 400)},
-                                           FontCase{1331, SegoeUi(600)},
-                                           FontCase{1205, SegoeUi(400)}, FontCase{0, SegoeUi(400)}),
-                         [](const auto& row) { return "Id" + std::to_string(row.param.id); });
+// The IDs the calculator's display and tape and the About box's title have do not decide.
+INSTANTIATE_TEST_SUITE_P(
+    ByRole, PaletteFontTest,
+    ::testing::Values(FontCase{"Display", 1001, ControlRole::Display, Consolas(22, 600)},
+                      FontCase{"Tape", 1002, ControlRole::Tape, Consolas(13, 400)},
+                      FontCase{"Heading", 1331, ControlRole::Heading, SegoeUi(600)},
+                      FontCase{"Plain", 1205, ControlRole::Plain, SegoeUi(400)},
+                      FontCase{"PlainWithTheDisplaysId", 1001, ControlRole::Plain, SegoeUi(400)},
+                      FontCase{"ChoiceWithoutId", 0, ControlRole::Choice, SegoeUi(400)}),
+    [](const auto& row) { return std::string(row.param.description); });
 
 TEST_F(PaletteKitTest, WithoutTheSharedFontsAControlKeepsItsOwn) {
   Child("STATIC", 1205, SS_LEFT, "text");
@@ -153,6 +159,7 @@ TEST_F(PaletteKitTest, WithoutTheSharedFontsAControlKeepsItsOwn) {
 
 struct SchemeCase {
   int id;
+  ControlRole role;
   Colour fill;
   Colour border;
   Colour text;
@@ -168,17 +175,27 @@ constexpr Colour kWhiteFill{252, 250, 245}, kPaleBorder{214, 207, 196},
     kWhitePressed{201, 200, 196};
 constexpr Colour kGreyFill{232, 226, 216}, kGreyPressed{185, 180, 172};
 
-SchemeCase Red(int id) { return {id, kRedFill, kRedBorder, kLight, kRedPressed}; }
-SchemeCase Blue(int id) { return {id, kBlueFill, kBlueBorder, kLight, kBluePressed}; }
-SchemeCase Dark(int id) { return {id, kDarkFill, kDarkBorder, kLight, kDarkPressed}; }
-SchemeCase White(int id) { return {id, kWhiteFill, kPaleBorder, kDark, kWhitePressed}; }
-SchemeCase Grey(int id) { return {id, kGreyFill, kPaleBorder, kDark, kGreyPressed}; }
+SchemeCase Red(int id) {
+  return {id, ControlRole::Operator, kRedFill, kRedBorder, kLight, kRedPressed};
+}
+SchemeCase Blue(int id) {
+  return {id, ControlRole::MainAction, kBlueFill, kBlueBorder, kLight, kBluePressed};
+}
+SchemeCase Dark(int id) {
+  return {id, ControlRole::Digit, kDarkFill, kDarkBorder, kLight, kDarkPressed};
+}
+SchemeCase White(int id) {
+  return {id, ControlRole::Choice, kWhiteFill, kPaleBorder, kDark, kWhitePressed};
+}
+SchemeCase Grey(int id, ControlRole role = ControlRole::Plain) {
+  return {id, role, kGreyFill, kPaleBorder, kDark, kGreyPressed};
+}
 
 class ButtonSchemeTest : public PaletteKitTest, public ::testing::WithParamInterface<SchemeCase> {
  protected:
   void SetUp() override {
     PaletteKitTest::SetUp();
-    button_ = Child("BUTTON", GetParam().id, BS_OWNERDRAW, "Print Legend");
+    button_ = Child("BUTTON", GetParam().id, BS_OWNERDRAW, "Print Legend", GetParam().role);
     ASSERT_NE(button_, nullptr);
   }
 
@@ -205,7 +222,7 @@ class ButtonSchemeTest : public PaletteKitTest, public ::testing::WithParamInter
   HWND button_ = nullptr;
 };
 
-TEST_P(ButtonSchemeTest, IsPaintedFlatInTheColoursOfItsId) {
+TEST_P(ButtonSchemeTest, IsPaintedFlatInTheColoursOfItsRole) {
   ExpectPainted(Shown(GetParam().id).painting, GetParam().fill, {0, 0, 100, 26}, false);
 }
 
@@ -218,16 +235,17 @@ TEST_P(ButtonSchemeTest, PressedItIsDarkerAndItsTextSinksOnePixel) {
   EXPECT_EQ(std::get<FocusRectOp>(painting.back()).rect, (winsys::Rect{3, 3, 97, 23}));
 }
 
-// Every range of each scheme at its edges, and IDs just outside them.
-INSTANTIATE_TEST_SUITE_P(ById, ButtonSchemeTest,
-                         ::testing::Values(Red(1021), Red(1025), Red(1039), Blue(1050), Blue(1203),
-                                           Blue(1214), Blue(1224), Blue(1232), Blue(1233),
-                                           Blue(1241), Blue(1283), Blue(1340), Blue(1345),
-                                           Dark(1010), Dark(1020), White(1100), White(1118),
-                                           White(1163), White(1250), White(1281), Grey(1009),
-                                           Grey(1026), Grey(1038), Grey(1164), Grey(1204),
-                                           Grey(1206), Grey(1249), Grey(1282), Grey(1)),
-                         [](const auto& row) { return "Id" + std::to_string(row.param.id); });
+// Each role's colours, whatever the ID: a plain button with an ID among the stamp choices (the
+// stamp palette's Close, 1270) or the calculator's operators is grey; a role that paints no
+// button of its own (the display's) paints it grey too.
+INSTANTIATE_TEST_SUITE_P(ByRole, ButtonSchemeTest,
+                         ::testing::Values(Red(1021), Red(7), Blue(1050), Blue(1345), Dark(1010),
+                                           Dark(8), White(1100), White(9), Grey(1270), Grey(1021),
+                                           Grey(1), Grey(1001, ControlRole::Display)),
+                         [](const auto& row) {
+                           return "Role" + std::to_string(static_cast<int>(row.param.role)) + "Id" +
+                                  std::to_string(row.param.id);
+                         });
 
 TEST_F(PaletteKitTest, OnlyTheButtonWithTheFocusShowsTheFocusRectangleThreePixelsInside) {
   const HWND first = Child("BUTTON", 1100, BS_OWNERDRAW, "F");
@@ -258,6 +276,7 @@ struct ColourCase {
   const char* className;
   int id;
   DWORD style;
+  ControlRole role;
   Colour brush;
   Colour text;
   Colour background;
@@ -271,7 +290,7 @@ class ControlColourTest : public PaletteKitTest,
 
 TEST_P(ControlColourTest, AnswersItsColoursAndBrush) {
   const ColourCase& c = GetParam();
-  ASSERT_NE(Child(c.className, c.id, c.style), nullptr);
+  ASSERT_NE(Child(c.className, c.id, c.style, "", c.role), nullptr);
   const auto colours = Shown(c.id).colours;
   ASSERT_TRUE(colours.has_value());
   EXPECT_EQ(colours->brush, c.brush);
@@ -290,14 +309,24 @@ constexpr Colour kSky{176, 226, 245};
 INSTANTIATE_TEST_SUITE_P(
     ByControl, ControlColourTest,
     ::testing::Values(
-        ColourCase{"TheTape", "LISTBOX", 1002, 0, kSky, {181, 36, 23}, kSky, false},
-        ColourCase{"AnotherList", "LISTBOX", 1003, 0, kPaper, kDark, kPaper, false},
-        ColourCase{"AnEdit", "EDIT", 1230, ES_AUTOHSCROLL, kPaper, kDark, kPaper, false},
-        ColourCase{"AnEditWithTheTapesId", "EDIT", 1002, 0, kPaper, kDark, kPaper, false},
-        ColourCase{"AReadOnlyEdit", "EDIT", 1001, ES_READONLY, kWarm, kDark, kWarm, true},
-        ColourCase{"ALabel", "STATIC", 1205, SS_LEFT, kWarm, kDark, kWarm, true},
-        ColourCase{"ARadioButton", "BUTTON", 1200, BS_AUTORADIOBUTTON, kWarm, kDark, kWarm, true},
-        ColourCase{"ACheckBox", "BUTTON", 1010, BS_AUTOCHECKBOX, kWarm, kDark, kWarm, true}),
+        ColourCase{
+            "TheTape", "LISTBOX", 1002, 0, ControlRole::Tape, kSky, {181, 36, 23}, kSky, false},
+        ColourCase{"AListWithTheTapesId", "LISTBOX", 1002, 0, ControlRole::Plain, kPaper, kDark,
+                   kPaper, false},
+        ColourCase{"AnotherList", "LISTBOX", 1003, 0, ControlRole::Plain, kPaper, kDark, kPaper,
+                   false},
+        ColourCase{"AnEdit", "EDIT", 1230, ES_AUTOHSCROLL, ControlRole::Plain, kPaper, kDark,
+                   kPaper, false},
+        ColourCase{"AnEditWithTheTapesRole", "EDIT", 1002, 0, ControlRole::Tape, kPaper, kDark,
+                   kPaper, false},
+        ColourCase{"AReadOnlyEdit", "EDIT", 1001, ES_READONLY, ControlRole::Display, kWarm, kDark,
+                   kWarm, true},
+        ColourCase{"ALabel", "STATIC", 1205, SS_LEFT, ControlRole::Plain, kWarm, kDark, kWarm,
+                   true},
+        ColourCase{"ARadioButton", "BUTTON", 1200, BS_AUTORADIOBUTTON, ControlRole::Plain, kWarm,
+                   kDark, kWarm, true},
+        ColourCase{"ACheckBox", "BUTTON", 1010, BS_AUTOCHECKBOX, ControlRole::Digit, kWarm, kDark,
+                   kWarm, true}),
     [](const auto& row) { return std::string(row.param.description); });
 
 // A parent that records the keys that reach it.

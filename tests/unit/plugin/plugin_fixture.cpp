@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "host/entry.h"
 #include "qpdf_reader.h"
 #include "samples/samples.h"
+#include "shell/entry.h"
 
 const SamplePages kSample{0, samples::kWorkpaperRotatedPage, samples::kWorkpaperCroppedPage};
 

@@ -31,6 +31,7 @@ class PlugInTest : public ::testing::Test {
   void OpenAndLoad(const std::filesystem::path& pdf);
 
   AVPageView View() const { return host_->pageView(doc_); }
+  PDDoc PdDoc() const { return viewer::Host::acroViewTable().AVDocGetPDDoc(doc_); }
   int AnnotCount(int pageNum) const;
   // Saves a copy and answers every annotation of it, page by page.
   nlohmann::json SaveAndDump();

@@ -12,7 +12,6 @@
 
 #include "fault_injection.h"
 #include "fault_sweep.h"
-#include "host/commands.h"
 #include "marks/highlighter.h"
 #include "palettes/about_box.h"
 #include "palettes/redact_palette.h"
@@ -20,6 +19,7 @@
 #include "redaction/apply_redactions.h"
 #include "redaction/redaction_marks.h"
 #include "samples/samples.h"
+#include "shell/commands.h"
 #include "tools/tool_state.h"
 #include "winsys/input.h"
 #include "winsys/system.h"

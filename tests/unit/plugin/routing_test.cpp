@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fault_injection.h"
+#include "marks/eraser.h"
 #include "plugin_fixture.h"
 #include "tools/tool_state.h"
 

@@ -31,14 +31,14 @@ void TickNotHalfDoneAndToolStillWorks(FaultSweepTest& test, const Fault& fault) 
   // A tick once appended stays; the calls after it only refresh.
   const int ticks = fault.After("PDPageAddAnnot") ? 2 : 1;
   EXPECT_EQ(test.AnnotCount(kSample.ledger), ticks);
-  EXPECT_EQ(usedMarkList.count, 1);  // "F", listed by the first tick
+  EXPECT_EQ(UsedMarksOf(test.PdDoc()).count, 1);  // "F", listed by the first tick
   EXPECT_LE(test.host().redrawCount(test.View()) - redrawsBefore, 1);
 
   // The tool is still armed and works once the host does.
   selectedTick = 2;
   EXPECT_TRUE(test.host().click(test.View(), 60, 120));
   EXPECT_EQ(test.AnnotCount(kSample.ledger), ticks + 1);
-  EXPECT_EQ(usedMarkList.count, 2);
+  EXPECT_EQ(UsedMarksOf(test.PdDoc()).count, 2);
   EXPECT_EQ(test.host().alerts().size(), fault.index == 0 ? 0u : 1u);
 }
 
@@ -63,7 +63,7 @@ TEST_F(TickmarkHostTest, AnInvalidAnnotationWritesNothingSilentlyButTheViewIsRef
   EXPECT_TRUE(host_->click(View(), 60, 40));
   EXPECT_TRUE(host_->alerts().empty());
   EXPECT_EQ(AnnotCount(kSample.ledger), 0);
-  EXPECT_EQ(usedMarkList.count, 0);
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 0);
   EXPECT_EQ(PageNotifications::count, 1);
   EXPECT_EQ(host_->redrawCount(View()), redraws + 1);
   EXPECT_EQ(host_->pagesHeld(), 0);
@@ -79,7 +79,7 @@ TEST_F(TickmarkHostTest, NoPageMeansNothingHappensSilently) {
   EXPECT_TRUE(host_->click(View(), 60, 40));
   EXPECT_TRUE(host_->alerts().empty());
   EXPECT_EQ(AnnotCount(kSample.ledger), 0);
-  EXPECT_EQ(usedMarkList.count, 0);
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 0);
   EXPECT_EQ(host_->redrawCount(View()), redraws);
   EXPECT_EQ(host_->pagesHeld(), 0);
   EXPECT_EQ(host_->framesPushed(), host_->framesPopped());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "marks/eraser.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "palettes/palette_kit.h"

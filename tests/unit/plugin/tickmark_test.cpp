@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/entry.h"
 #include "marks/tickmarks.h"
 #include "marks/used_marks.h"
 #include "plugin_fixture.h"
+#include "shell/entry.h"
 #include "tools/tool_state.h"
 
 namespace {
@@ -272,7 +272,7 @@ TEST_F(TickmarkTest, AnEmptyCustomCodeWritesNoCodeAndIsNotListed) {
   const json& annots = Annots(dump, kSample.ledger);
   ASSERT_EQ(annots.size(), 1u);
   ExpectTick(annots[0], {"", "", "Custom tickmark", 18, kRed, TextStream(kRed, "")}, clicked_[0]);
-  EXPECT_EQ(usedMarkList.count, 0);
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 0);
 }
 
 TEST_F(TickmarkTest, LandsAtTheClickOnRotatedAndCroppedPages) {
@@ -299,11 +299,11 @@ TEST_F(TickmarkTest, PlacedCodesAreListedOnceInOrderOfFirstUse) {
   ClickAt(60, 240);
 
   EXPECT_EQ(AnnotCount(kSample.ledger), 5);
-  ASSERT_EQ(usedMarkList.count, 2);
-  EXPECT_STREQ(usedMarkList.entries[0].code, "F");
-  EXPECT_STREQ(usedMarkList.entries[0].meaning, "Footed");
-  EXPECT_STREQ(usedMarkList.entries[1].code, "T");
-  EXPECT_STREQ(usedMarkList.entries[1].meaning, "Traced");
+  ASSERT_EQ(UsedMarksOf(PdDoc()).count, 2);
+  EXPECT_STREQ(UsedMarksOf(PdDoc()).entries[0].code, "F");
+  EXPECT_STREQ(UsedMarksOf(PdDoc()).entries[0].meaning, "Footed");
+  EXPECT_STREQ(UsedMarksOf(PdDoc()).entries[1].code, "T");
+  EXPECT_STREQ(UsedMarksOf(PdDoc()).entries[1].meaning, "Traced");
 }
 
 TEST_F(TickmarkTest, ATickBeyondAFullListIsPlacedButNotListed) {
@@ -314,8 +314,8 @@ TEST_F(TickmarkTest, ATickBeyondAFullListIsPlacedButNotListed) {
             static_cast<AVDevCoord>(40 + 20 * (i / 40)));
   }
   EXPECT_EQ(AnnotCount(kSample.ledger), kUsedMarkCapacity + 1);
-  EXPECT_EQ(usedMarkList.count, kUsedMarkCapacity);
-  EXPECT_STREQ(usedMarkList.entries[kUsedMarkCapacity - 1].code, "X47");
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, kUsedMarkCapacity);
+  EXPECT_STREQ(UsedMarksOf(PdDoc()).entries[kUsedMarkCapacity - 1].code, "X47");
   EXPECT_TRUE(host_->alerts().empty());
 }
 
@@ -351,7 +351,7 @@ TEST_F(TickmarkTest, LoadingAgainStartsFromTheInitialSettings) {
   EXPECT_STREQ(customCode, "OK");
   EXPECT_STREQ(customMeaning, "Custom tickmark");
   EXPECT_EQ(tickColour, TickColour::Red);
-  EXPECT_EQ(usedMarkList.count, 0);
+  EXPECT_EQ(UsedMarksOf(PdDoc()).count, 0);
 }
 
 }  // namespace

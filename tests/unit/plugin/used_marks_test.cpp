@@ -1,8 +1,9 @@
-// The list of codes used so far, from which the legend is printed.
+// The lists of codes used so far on each document, from which its legend is printed.
 #include "marks/used_marks.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,18 +15,25 @@ struct Listed {
   bool operator==(const Listed&) const = default;
 };
 
-std::vector<Listed> Listing() {
+// Documents as the host names them; the lists never look behind the handle.
+PDDoc Document(std::uintptr_t number) { return reinterpret_cast<PDDoc>(number); }
+const PDDoc kDoc = Document(1);
+
+std::vector<Listed> Listing(PDDoc doc = kDoc) {
+  const UsedMarkList& list = UsedMarksOf(doc);
   std::vector<Listed> listed;
-  for (int i = 0; i < usedMarkList.count; ++i) {
-    listed.push_back({usedMarkList.entries[i].code, usedMarkList.entries[i].meaning});
+  for (int i = 0; i < list.count; ++i) {
+    listed.push_back({list.entries[i].code, list.entries[i].meaning});
   }
   return listed;
 }
 
+void RecordUsedMark(const char* code, const char* meaning) { RecordUsedMark(kDoc, code, meaning); }
+
 class UsedMarkListTest : public ::testing::Test {
  protected:
-  void SetUp() override { ClearUsedMarks(); }
-  void TearDown() override { ClearUsedMarks(); }
+  void SetUp() override { ClearAllUsedMarks(); }
+  void TearDown() override { ClearAllUsedMarks(); }
 };
 
 TEST_F(UsedMarkListTest, KeepsFirstUseOrderAndTheFirstMeaning) {
@@ -41,7 +49,7 @@ TEST_F(UsedMarkListTest, KeepsFirstUseOrderAndTheFirstMeaning) {
 TEST_F(UsedMarkListTest, IgnoresAnAbsentOrEmptyCode) {
   RecordUsedMark(nullptr, "Nothing");
   RecordUsedMark("", "Nothing");
-  EXPECT_EQ(usedMarkList.count, 0);
+  EXPECT_EQ(UsedMarksOf(kDoc).count, 0);
   RecordUsedMark("X", nullptr);
   EXPECT_EQ(Listing(), (std::vector<Listed>{{"X", ""}}));
 }
@@ -53,10 +61,10 @@ TEST_F(UsedMarkListTest, StopsAtFortyEightCodes) {
     code += std::to_string(i);
     RecordUsedMark(code.c_str(), "Custom");
   }
-  ASSERT_EQ(usedMarkList.count, kUsedMarkCapacity);
-  EXPECT_STREQ(usedMarkList.entries[47].code, "C47");
+  ASSERT_EQ(UsedMarksOf(kDoc).count, kUsedMarkCapacity);
+  EXPECT_STREQ(UsedMarksOf(kDoc).entries[47].code, "C47");
   RecordUsedMark("C0", "Already listed");
-  EXPECT_EQ(usedMarkList.count, kUsedMarkCapacity);
+  EXPECT_EQ(UsedMarksOf(kDoc).count, kUsedMarkCapacity);
 }
 
 TEST_F(UsedMarkListTest, CutsLongTextsAndListsALongCodeOnce) {
@@ -69,10 +77,35 @@ TEST_F(UsedMarkListTest, CutsLongTextsAndListsALongCodeOnce) {
 
 TEST_F(UsedMarkListTest, ClearingEmptiesTheList) {
   RecordUsedMark("F", "Footed");
-  ClearUsedMarks();
-  EXPECT_EQ(usedMarkList.count, 0);
+  ClearUsedMarks(kDoc);
+  EXPECT_EQ(UsedMarksOf(kDoc).count, 0);
   RecordUsedMark("T", "Traced");
   EXPECT_EQ(Listing(), (std::vector<Listed>{{"T", "Traced"}}));
+}
+
+TEST_F(UsedMarkListTest, EachDocumentHasItsOwnListAndClearingOneKeepsTheOthers) {
+  RecordUsedMark(Document(1), "F", "Footed");
+  RecordUsedMark(Document(2), "T", "Traced");
+  RecordUsedMark(Document(2), "F", "Footed on two");
+  EXPECT_EQ(Listing(Document(1)), (std::vector<Listed>{{"F", "Footed"}}));
+  EXPECT_EQ(Listing(Document(2)), (std::vector<Listed>{{"T", "Traced"}, {"F", "Footed on two"}}));
+  EXPECT_TRUE(Listing(Document(3)).empty());
+  ClearUsedMarks(Document(2));
+  EXPECT_TRUE(Listing(Document(2)).empty());
+  EXPECT_EQ(Listing(Document(1)), (std::vector<Listed>{{"F", "Footed"}}));
+}
+
+// Past the documents it keeps, the list used longest ago makes room; the others stay whole.
+TEST_F(UsedMarkListTest, ManyDocumentsLetGoOfTheListUsedLongestAgo) {
+  constexpr int kMany = 40;
+  for (int i = 1; i <= kMany; ++i) {
+    RecordUsedMark(Document(static_cast<std::uintptr_t>(i)), "F", "Footed");
+    // The first document is used again each time, so it is never the oldest.
+    RecordUsedMark(Document(1), "F", "Footed");
+  }
+  EXPECT_EQ(Listing(Document(1)).size(), 1u);
+  EXPECT_EQ(Listing(Document(kMany)).size(), 1u);
+  EXPECT_TRUE(Listing(Document(2)).empty());
 }
 
 }  // namespace

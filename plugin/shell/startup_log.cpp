@@ -1,4 +1,4 @@
-#include "host/startup_log.h"
+#include "shell/startup_log.h"
 
 #include <fcntl.h>
 #include <pwd.h>

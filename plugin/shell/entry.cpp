@@ -1,11 +1,11 @@
 // The load-time conversation with the host: PlugInMain, the set-up and the handshake.
-#include "host/entry.h"
+#include "shell/entry.h"
 
 #include <algorithm>
 
 #include "host/host_tables.h"
-#include "host/lifecycle.h"
 #include "sdk/handshake.h"
+#include "shell/lifecycle.h"
 
 namespace {
 

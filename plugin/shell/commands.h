@@ -1,4 +1,5 @@
-// The plug-in's commands as the host shows them: the "Quillmark" menu and the toolbar buttons.
+// The plug-in's commands as the host shows them: the "Quillmark" menu and the toolbar buttons,
+// one item and one button per attached record that names them, in the records' order.
 #pragma once
 
 #include "sdk/types.h"
@@ -10,5 +11,3 @@ ASBool EnabledWithDocument(void* unused);
 // Makes the host callbacks of the commands and enable rules, then the menu in the host's menu
 // bar and the buttons on the first toolbar found. Anything the host cannot make is left out.
 void InstallCommands();
-// The host owns the menu and the buttons; this only forgets the buttons.
-void ForgetToolbarButtons();
