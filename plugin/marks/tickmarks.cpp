@@ -126,16 +126,15 @@ void AddTick(AVPageView view, PDPage page, const TickmarkEntry& tick, ASFixedPoi
   // The click lies 2 units above the box's bottom-left corner, as the user sees the page.
   const PageTurn turn = TurnOfPage(page);
   const ASFixedRect box = BoxAtClick(turn, point, 2, width, kTickHeight);
-  const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
+  const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, NameAtom("FreeText"), &box);
   if (gPDModel->PDAnnotIsValid(annot)) {
     WriteMarkFields(annot, TickContents(tick), tick.meaning, "Tickmark", tick.code, colour, 8);
     const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
     const CosDoc doc = gCos->CosObjGetDoc(dict);
-    gCos->CosDictPut(dict, Atom("WPMeaning"), NewTextString(doc, tick.meaning));
+    gCos->CosDictPut(dict, NameAtom("WPMeaning"), NewTextString(doc, tick.meaning));
 
     char content[128];
     FormatTickContent(tick, colourText, content);
-    ApplyPlainFrame(dict);
     SetNormalAppearance(dict, MakeAppearanceForm(doc, content, kFormWidth, kTickHeight, turn));
 
     gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
