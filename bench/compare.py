@@ -31,21 +31,24 @@ def input_copy(work, source, read_only):
 
 
 def run_once(command, source, ticks, read_only):
-    """Wall seconds, CPU seconds and peak MiB of one run."""
+    """Wall seconds, CPU seconds (user + system) and peak MiB of one run."""
     with tempfile.TemporaryDirectory() as work:
         argv = command_line(command, input_copy(work, source, read_only), ticks)
-        # GNU time reports the program alone; a child of this process would count the copy of
-        # Python it was forked from.
-        report = os.path.join(work, "time")
+        # GNU time reports the peak of the program alone (a child of this process would count
+        # the copy of Python it was forked from); the kernel's count of the CPU time of GNU time
+        # and the program it waited for is exact to the microsecond, where GNU time's own is
+        # rounded to 10 ms. GNU time itself takes well under a millisecond.
+        peak_file = os.path.join(work, "peak")
         start = time.perf_counter()
-        result = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", report] + argv,
-                                stdout=subprocess.DEVNULL, check=False)
+        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file] + argv,
+                                 stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
         elapsed = time.perf_counter() - start
-        if result.returncode != 0:
-            sys.exit(f"compare.py: {argv} failed with status {result.returncode}")
-        with open(report) as lines:
-            user, system, peak = lines.read().split()[-3:]
-        return elapsed, float(user) + float(system), int(peak) / 1024
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            sys.exit(f"compare.py: {argv} failed with status {child.returncode}")
+        with open(peak_file) as peak:
+            return elapsed, usage.ru_utime + usage.ru_stime, int(peak.read().split()[-1]) / 1024
 
 
 def instructions(command, source, ticks, read_only):

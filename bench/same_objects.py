@@ -13,11 +13,11 @@ TRAILER = re.compile(rb"trailer\s*(<<.*?>>)\s*startxref", re.S)
 ID = re.compile(rb"/ID\s*\[[^\]]*\]")
 
 
-def update(original, path):
-    with open(path, "rb") as f:
-        data = f.read()
+def update(original, data):
+    """The objects an update appends (names masked), its trailers (/ID left out) and how many
+    mark names it holds; None when `data` does not begin with `original`."""
     if not data.startswith(original):
-        sys.exit(f"same_objects.py: {path} does not begin with the original file")
+        return None
     appended = data[len(original):]
     objects = [(m.group(1), m.group(2), NAME.sub(b"/NM(WP_NAME)", m.group(3)))
                for m in OBJECT.finditer(appended)]
@@ -25,31 +25,40 @@ def update(original, path):
     return objects, trailers, len(NAME.findall(appended))
 
 
+def difference(original, first, second):
+    """None when the two files append the same update to `original`; else what differs."""
+    a, b = update(original, first), update(original, second)
+    if a is None or b is None:
+        return "a file does not begin with the original file"
+    if not a[0]:
+        return "the first file appends no objects"
+    if a[2] != b[2]:
+        return f"{a[2]} mark names against {b[2]}"
+    if len(a[0]) != len(b[0]):
+        return f"{len(a[0])} objects appended against {len(b[0])}"
+    for one, other in zip(a[0], b[0]):
+        if one != other:
+            return (f"object {one[0].decode()} differs:\n  {one[2][:300]!r}\n"
+                    f"  {other[2][:300]!r}")
+    if a[1] != b[1]:
+        return f"the trailers differ:\n  {a[1]!r}\n  {b[1]!r}"
+    return None
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__.splitlines()[-1], file=sys.stderr)
         return 2
-    with open(sys.argv[1], "rb") as f:
-        original = f.read()
-    a, b = (update(original, path) for path in sys.argv[2:4])
-    if not a[0]:
-        print(f"same_objects.py: {sys.argv[2]} appends no objects", file=sys.stderr)
+    contents = []
+    for path in sys.argv[1:4]:
+        with open(path, "rb") as f:
+            contents.append(f.read())
+    found = difference(*contents)
+    if found:
+        print(f"same_objects.py: {found}", file=sys.stderr)
         return 1
-    if a[2] != b[2]:
-        print(f"same_objects.py: {a[2]} mark names against {b[2]}", file=sys.stderr)
-        return 1
-    if len(a[0]) != len(b[0]):
-        print(f"same_objects.py: {len(a[0])} objects appended against {len(b[0])}", file=sys.stderr)
-        return 1
-    for first, second in zip(a[0], b[0]):
-        if first != second:
-            print(f"same_objects.py: object {first[0].decode()} differs:\n  {first[2][:300]!r}\n"
-                  f"  {second[2][:300]!r}", file=sys.stderr)
-            return 1
-    if a[1] != b[1]:
-        print(f"same_objects.py: the trailers differ:\n  {a[1]!r}\n  {b[1]!r}", file=sys.stderr)
-        return 1
-    print(f"same objects: {len(a[0])} objects and the trailer alike ({a[2]} mark names masked)")
+    objects, _, names = update(contents[0], contents[1])
+    print(f"same objects: {len(objects)} objects and the trailer alike ({names} mark names masked)")
     return 0
 
 
