@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
 # The benchmarks, each in interleaved rounds against its floor, as Markdown tables with the
 # machine's load beside each (bench/README.md keeps the last results):
-#  - 1,000 ticks over a 500-page ledger through the plug-in's click handler and the host's save,
-#    beside MuPDF alone writing the same objects and saving in place, MuPDF alone saving safely as
-#    the host does, and PyMuPDF doing both;
-#  - the same with 10,000 ticks, peak memory included;
+#  - 1,000 and 10,000 ticks over a 500-page ledger and a save through `quillmark run`, beside
+#    MuPDF alone writing the same objects (checked byte for byte first) and saving as safely;
 #  - `quillmark marks` on a 2,000-page ledger with 4,000 marks saved incrementally, beside a C
 #    program's scan of the same file.
-# Whole processes are timed, start-up and exit included. RUNS sets the rounds (15; the 10,000-tick
-# and listing runs take a third of them).
+# Whole processes are timed, start-up and exit included, with their CPU time and peak memory;
+# callgrind counts the instructions of one more run of each. RUNS sets the rounds (15; the
+# 10,000-tick and listing runs take a third of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-BUILD_DIR=build-release TARGETS="quillmark bench_tick_host bench_tick_floor bench_marks_scan" \
+BUILD_DIR=build-release TARGETS="quillmark Brenmoor.api bench_tick_floor bench_marks_scan" \
   scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DQM_WERROR=ON
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,25 +20,31 @@ export QUILLMARK_LOG="$work/Quillmark_Log.txt"
 runs=${RUNS:-15}
 few=$(((runs + 2) / 3))
 bin=build-release/bench
-pymupdf="/usr/bin/python3 bench/tick_pymupdf.py"
+pages=500
 
-build-release/quillmark ledger "$work/ledger.pdf" --pages 500
+build-release/quillmark ledger "$work/ledger.pdf" --pages "$pages"
 ticks() {
-  python3 bench/compare.py --title "$1" --pdf "$work/ledger.pdf" --ticks "$2" --runs "$3" \
-    --floor "MuPDF in place" --floor "MuPDF safe" \
-    "host=$bin/bench_tick_host {pdf} {ticks}" \
-    "MuPDF in place=$bin/bench_tick_floor {pdf} {ticks} in-place" \
-    "MuPDF safe=$bin/bench_tick_floor {pdf} {ticks} safe" \
-    "PyMuPDF in place=$pymupdf {pdf} {ticks} in-place" \
-    "PyMuPDF safe=$pymupdf {pdf} {ticks} safe"
+  local count=$2 script="$work/ticks-$2.qms"
+  python3 bench/tick_script.py "$count" "$pages" >"$script"
+  # The floor must write what the host writes, or it measures other work.
+  cp "$work/ledger.pdf" "$work/host.pdf"
+  cp "$work/ledger.pdf" "$work/floor.pdf"
+  build-release/quillmark run "$work/host.pdf" "$script" >/dev/null
+  "$bin/bench_tick_floor" "$work/floor.pdf" "$count"
+  python3 bench/same_objects.py "$work/ledger.pdf" "$work/host.pdf" "$work/floor.pdf"
+  python3 bench/compare.py --title "$1" --pdf "$work/ledger.pdf" --ticks "$count" --runs "$3" \
+    --callgrind --floor "MuPDF" \
+    "quillmark run=build-release/quillmark run {pdf} $script" \
+    "MuPDF=$bin/bench_tick_floor {pdf} {ticks}"
 }
-ticks "1,000 ticks on a 500-page ledger, saved incrementally" 1000 "$runs"
-ticks "10,000 ticks on a 500-page ledger, saved incrementally" 10000 "$few"
+ticks "1,000 ticks on a 500-page ledger and a save" 1000 "$runs"
+ticks "10,000 ticks on a 500-page ledger and a save" 10000 "$few"
 
 build-release/quillmark ledger "$work/listing.pdf" --pages 2000
-$bin/bench_tick_host "$work/listing.pdf" 4000
+python3 bench/tick_script.py 4000 2000 >"$work/listing.qms"
+build-release/quillmark run "$work/listing.pdf" "$work/listing.qms" >/dev/null
 python3 bench/compare.py --title "Listing 4,000 marks of a 2,000-page ledger saved incrementally" \
-  --pdf "$work/listing.pdf" --runs "$few" --read-only --floor "C scan" \
+  --pdf "$work/listing.pdf" --runs "$few" --read-only --callgrind --floor "C scan" \
   "quillmark marks=build-release/quillmark marks {pdf}" \
   "C scan=$bin/bench_marks_scan {pdf}"
 

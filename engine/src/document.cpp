@@ -182,13 +182,11 @@ Document Document::open(const std::filesystem::path& path, OpenFor purpose) {
   return Document(std::move(impl));
 }
 
-Document::Impl& Document::self() const {
+// The path stays the same when the file is read again after a save: asking for it reads nothing.
+const std::filesystem::path& Document::path() const {
   if (!impl_) throw HostError("The document has been closed.");
-  if (impl_->reloadPending) impl_->load(impl_->path);
-  return *impl_;
+  return impl_->path;
 }
-
-const std::filesystem::path& Document::path() const { return self().path; }
 
 bool Document::wasRepaired() const {
   Impl& d = self();

@@ -12,6 +12,7 @@
 #include "context.h"
 #include "engine/document.h"
 #include "files.h"
+#include "sdk/host_error.h"
 
 namespace engine {
 
@@ -37,14 +38,26 @@ class ObjectTable {
   ObjHandle adopt(pdf_obj* obj);
   // Keeps another reference to an object owned elsewhere.
   ObjHandle share(pdf_obj* obj);
-  // The object behind a handle of this generation; HostError for any other handle.
-  pdf_obj* get(ObjHandle handle) const;
-  bool holds(ObjHandle handle) const;
+  // The object behind a handle of this generation; HostError for any other handle. Both are
+  // here, to be inlined: every object a plug-in passes to the host is looked up by them.
+  pdf_obj* get(ObjHandle handle) const {
+    if (!holds(handle)) refuse();
+    return objects_[slotOf(handle)];
+  }
+  bool holds(ObjHandle handle) const {
+    return reinterpret_cast<std::uintptr_t>(handle) >> kSlotBits == generation_ &&
+           slotOf(handle) < count_;
+  }
   // Drops every object at once and starts a new generation: every handle given out dies.
   void clear();
-  std::size_t size() const { return objects_.size() - 1; }
+  std::size_t size() const { return count_ - 1; }
 
  private:
+  static constexpr std::uint64_t kSlotBits = 32;
+  static std::size_t slotOf(ObjHandle handle) {
+    return reinterpret_cast<std::uintptr_t>(handle) & ((std::uint64_t{1} << kSlotBits) - 1);
+  }
+  [[noreturn]] static void refuse();
   ObjHandle handleAt(std::size_t slot) const;
 
   fz_context* ctx_;
@@ -52,6 +65,7 @@ class ObjectTable {
   // A deque: a long session hands out millions of handles, and a vector would copy them all
   // (and hold them twice) each time it grew.
   std::deque<pdf_obj*> objects_;
+  std::size_t count_ = 1;  // objects_.size(), which a deque works out on every call
 };
 
 // The pages in order, found by one walk down the page tree when the document is read, so that
@@ -138,5 +152,11 @@ struct Document::Impl {
   // The page's dictionary, or null when it cannot be loaded.
   pdf_obj* findPage(int pageNum);
 };
+
+inline Document::Impl& Document::self() const {
+  if (!impl_) throw HostError("The document has been closed.");
+  if (impl_->reloadPending) impl_->load(impl_->path);
+  return *impl_;
+}
 
 }  // namespace engine

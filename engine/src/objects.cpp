@@ -161,34 +161,26 @@ ObjHandle ObjectTable::adopt(pdf_obj* obj) {
   if (obj == PDF_NULL) return handleAt(0);
   objects_.push_back(obj);
   owned.release();
-  return handleAt(objects_.size() - 1);
+  return handleAt(count_++);
 }
 
 ObjHandle ObjectTable::share(pdf_obj* obj) {
   if (obj == PDF_NULL) return handleAt(0);
   objects_.push_back(obj);
   pdf_keep_obj(ctx_, obj);
-  return handleAt(objects_.size() - 1);
+  return handleAt(count_++);
 }
 
-bool ObjectTable::holds(ObjHandle handle) const {
-  const auto bits = reinterpret_cast<std::uintptr_t>(handle);
-  return bits >> kSlotBits == generation_ &&
-         (bits & ((std::uint64_t{1} << kSlotBits) - 1)) < objects_.size();
-}
-
-pdf_obj* ObjectTable::get(ObjHandle handle) const {
-  if (!holds(handle)) {
-    throw HostError(
-        "The PDF object does not belong to this document, or it was released when the "
-        "document was closed, saved or read again.");
-  }
-  return objects_[reinterpret_cast<std::uintptr_t>(handle) & ((std::uint64_t{1} << kSlotBits) - 1)];
+void ObjectTable::refuse() {
+  throw HostError(
+      "The PDF object does not belong to this document, or it was released when the "
+      "document was closed, saved or read again.");
 }
 
 void ObjectTable::clear() {
   for (pdf_obj* obj : objects_) pdf_drop_obj(ctx_, obj);
   objects_.assign(1, nullptr);
+  count_ = 1;
   generation_ = nextGeneration();
 }
 
@@ -270,22 +262,21 @@ ObjHandle Document::newStream(ObjHandle dict, std::span<const char> data) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const attributes = d.objects.get(dict);
   bool direct = false;
-  fz_buffer* bytes = nullptr;
+  pdf_obj* stream = nullptr;
   runMupdf(ctx, "Cannot make a stream", [&]() noexcept {
     direct = pdf_is_dict(ctx, attributes) && !pdf_is_indirect(ctx, attributes) &&
              pdf_obj_parent_num(ctx, attributes) == 0;
     if (attributes != PDF_NULL && !direct) return;
-    bytes = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data.data()),
-                                           data.size());
+    fz_buffer* bytes = fz_new_buffer_from_copied_data(
+        ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    // Not compressed: the data is stored exactly as given, without a filter.
+    fz_try(ctx) { stream = pdf_add_stream(ctx, d.doc(), bytes, attributes, 0); }
+    fz_always(ctx) { fz_drop_buffer(ctx, bytes); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
   });
   if (attributes != PDF_NULL && !direct) {
     throw HostError("A stream's dictionary must be a new direct dictionary.");
   }
-  const auto buffer = detail::own<detail::BufferPtr>(ctx, bytes);
-  pdf_obj* stream = nullptr;
-  // Not compressed: the data is stored exactly as given, without a filter.
-  runMupdf(ctx, "Cannot make a stream",
-           [&]() noexcept { stream = pdf_add_stream(ctx, d.doc(), bytes, attributes, 0); });
   return d.objects.adopt(stream);
 }
 
@@ -306,16 +297,32 @@ void Document::dictPut(ObjHandle dict, Key name, ObjHandle value) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const container = d.objects.get(dict);
   pdf_obj* const item = d.objects.get(value);
-  ObjType found = ObjType::Null;
+  bool isDict = false;
   bool loops = false;
   runMupdf(ctx, "Cannot change a dictionary", [&]() noexcept {
-    pdf_obj* const target = ofType(ctx, container, found, ObjType::Dict, ObjType::Stream);
-    if (!target) return;
-    loops = wouldLoop(ctx, item, pdf_resolve_indirect(ctx, target));
+    // Resolved once: a stream's reference resolves to its dictionary, so this one test takes
+    // both kinds, and MuPDF need not resolve the container again to put into it.
+    pdf_obj* const target = pdf_resolve_indirect_chain(ctx, container);
+    isDict = pdf_is_dict(ctx, target);
+    if (!isDict) return;
+    loops = wouldLoop(ctx, item, target);
     if (!loops) pdf_dict_put(ctx, target, nameOf(name), item);
   });
-  if (found != ObjType::Dict && found != ObjType::Stream) wrongType(found, ObjType::Dict);
+  if (!isDict) wrongType(type(dict), ObjType::Dict);
   if (loops) throw HostError("A dictionary cannot be put inside itself.");
+}
+
+void Document::dictPutString(ObjHandle dict, Key name, std::span<const char> bytes) {
+  Impl& d = self();
+  fz_context* const ctx = d.ctx();
+  pdf_obj* const container = d.objects.get(dict);
+  bool isDict = false;
+  runMupdf(ctx, "Cannot change a dictionary", [&]() noexcept {
+    pdf_obj* const target = pdf_resolve_indirect_chain(ctx, container);
+    isDict = pdf_is_dict(ctx, target);
+    if (isDict) pdf_dict_put_string(ctx, target, nameOf(name), bytes.data(), bytes.size());
+  });
+  if (!isDict) wrongType(type(dict), ObjType::Dict);
 }
 
 ObjHandle Document::dictGet(ObjHandle dict, std::string_view name) {
@@ -361,15 +368,16 @@ void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const container = d.objects.get(array);
   pdf_obj* const item = d.objects.get(value);
-  ObjType found = ObjType::Null;
+  bool isArray = false;
   int length = 0;
   bool loops = false;
   runMupdf(ctx, "Cannot change an array", [&]() noexcept {
-    pdf_obj* const target = ofType(ctx, container, found, ObjType::Array);
-    if (!target) return;
+    pdf_obj* const target = pdf_resolve_indirect_chain(ctx, container);
+    isArray = pdf_is_array(ctx, target);
+    if (!isArray) return;
     length = pdf_array_len(ctx, target);
     if (index < 0 || index > length) return;
-    loops = wouldLoop(ctx, item, pdf_resolve_indirect(ctx, target));
+    loops = wouldLoop(ctx, item, target);
     if (loops) return;
     if (index == length) {
       pdf_array_push(ctx, target, item);
@@ -377,7 +385,7 @@ void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
       pdf_array_put(ctx, target, index, item);
     }
   });
-  if (found != ObjType::Array) wrongType(found, ObjType::Array);
+  if (!isArray) wrongType(type(array), ObjType::Array);
   if (index < 0 || index > length) {
     throw HostError("Array index " + std::to_string(index) + " is outside an array of " +
                     std::to_string(length) + ".");

@@ -154,6 +154,20 @@ ObjHandle Document::pageObject(int pageNum) {
   return page ? d.objects.share(page) : nullptr;
 }
 
+int Document::pageTurn(int pageNum) {
+  Impl& d = self();
+  fz_context* const ctx = d.ctx();
+  pdf_obj* const page = d.page(pageNum);
+  bool isNumber = false;
+  double rotate = 0;
+  detail::runMupdf(ctx, "Cannot read the page's turn", [&]() noexcept {
+    pdf_obj* const value = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate));
+    isNumber = pdf_is_number(ctx, value);
+    rotate = pdf_to_real(ctx, value);
+  });
+  return quarterTurn(isNumber, rotate);
+}
+
 PageGeometry Document::pageGeometry(int pageNum) {
   Impl& d = self();
   fz_context* const ctx = d.ctx();

@@ -26,16 +26,60 @@ std::uint32_t MonotonicMilliseconds() {
 std::uint32_t gNameMillisecond = 0;
 unsigned gNamesThisMillisecond = 0;
 
-void Put(CosObj dict, const char* key, CosObj value) { gCos->CosDictPut(dict, Atom(key), value); }
+// The atoms of the names the marks write, each asked of the host once: a mark writes some thirty
+// of them. Remembered by the text's address with a copy of its characters, so that a text that
+// changed under the same address is asked for again; forgotten when the plug-in is loaded into a
+// host again, as atoms belong to the host that made them. Longer texts are always asked for.
+constexpr std::size_t kRememberedTextSize = 24;
+struct RememberedAtom {
+  const char* address;
+  char text[kRememberedTextSize];
+  ASAtom atom;
+};
+constexpr std::size_t kRememberedAtoms = 128;
+RememberedAtom gRememberedAtoms[kRememberedAtoms];
+unsigned gAtomsRememberedAt = 0;
 
-CosObj Name(CosDoc doc, const char* name) { return gCos->CosNewName(doc, false, Atom(name)); }
+}  // namespace
 
-CosObj NewWhite(CosDoc doc) {
-  const ASFixed one = gAcroSupport->ASFloatToFixed(1.0);
-  const CosObj colour = gCos->CosNewArray(doc, false, 3);
-  for (std::int32_t i = 0; i < 3; ++i) {
-    gCos->CosArrayPut(colour, i, gCos->CosNewFixed(doc, false, one));
+ASAtom NameAtom(const char* text) {
+  if (gAtomsRememberedAt != gHandshakes) {
+    std::fill(std::begin(gRememberedAtoms), std::end(gRememberedAtoms), RememberedAtom{});
+    gAtomsRememberedAt = gHandshakes;
   }
+  const auto address = reinterpret_cast<std::uintptr_t>(text);
+  std::size_t slot = (address ^ (address >> 7)) % kRememberedAtoms;
+  for (std::size_t probe = 0; probe < kRememberedAtoms; ++probe) {
+    RememberedAtom& entry = gRememberedAtoms[slot];
+    if (entry.address == text && std::strcmp(entry.text, text) == 0) return entry.atom;
+    if (entry.address == nullptr || entry.address == text) {
+      const ASAtom atom = Atom(text);
+      const std::size_t length = std::strlen(text);
+      if (length < kRememberedTextSize) {
+        entry.address = text;
+        std::memcpy(entry.text, text, length + 1);
+        entry.atom = atom;
+      }
+      return atom;
+    }
+    slot = (slot + 1) % kRememberedAtoms;
+  }
+  return Atom(text);
+}
+
+namespace {
+
+void Put(CosObj dict, const char* key, CosObj value) {
+  gCos->CosDictPut(dict, NameAtom(key), value);
+}
+
+CosObj Name(CosDoc doc, const char* name) { return gCos->CosNewName(doc, false, NameAtom(name)); }
+
+// White; `one` is the number 1, which the three entries share (a number is never changed where
+// it stands, so sharing it writes the same bytes as three of them).
+CosObj NewWhite(CosDoc doc, CosObj one) {
+  const CosObj colour = gCos->CosNewArray(doc, false, 3);
+  for (std::int32_t i = 0; i < 3; ++i) gCos->CosArrayPut(colour, i, one);
   return colour;
 }
 
@@ -48,8 +92,9 @@ CosObj NewNoBorder(CosDoc doc) {
 
 void PutPlainFrame(CosDoc doc, CosObj dict) {
   Put(dict, "BS", NewNoBorder(doc));
-  Put(dict, "C", NewWhite(doc));
-  Put(dict, "IC", NewWhite(doc));
+  const CosObj one = gCos->CosNewFixed(doc, false, RealToFixed(1.0));
+  Put(dict, "C", NewWhite(doc, one));
+  Put(dict, "IC", NewWhite(doc, one));
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 
 inline constexpr std::size_t kMarkNameSize = 80;
 
+// The host's atom for `text`, asked of the host only the first time after a load: for the names
+// and keys a mark writes on every placing.
+ASAtom NameAtom(const char* text);
+
 // The box of a mark `width` x `height` units whose bottom-left corner is at (left, bottom).
 inline ASFixedRect MarkBox(ASFixed left, ASFixed bottom, int width, int height) {
   return {left, bottom + Int16ToFixed(height), left + Int16ToFixed(width), bottom};

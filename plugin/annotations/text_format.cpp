@@ -23,7 +23,21 @@ void EscapePdfText(const char* text, std::size_t limit, char* out, std::size_t o
   out[written] = '\0';
 }
 
+namespace {
+
+// The colour formatted last and its text: a mark formats its colour twice, and the marks placed
+// one after another mostly share one colour.
+MarkColour gLastColour{-1, -1, -1};
+char gLastColourText[kColourTextSize] = "";
+
+}  // namespace
+
 void FormatColourText(MarkColour colour, char (&out)[kColourTextSize]) {
+  if (colour.red == gLastColour.red && colour.green == gLastColour.green &&
+      colour.blue == gLastColour.blue) {
+    std::memcpy(out, gLastColourText, kColourTextSize);
+    return;
+  }
   char* next = out;
   char* const end = out + kColourTextSize - 1;
   for (const double component : {colour.red, colour.green, colour.blue}) {
@@ -33,6 +47,8 @@ void FormatColourText(MarkColour colour, char (&out)[kColourTextSize]) {
         std::to_chars(next, end, std::clamp(component, 0.0, 1.0), std::chars_format::fixed, 3).ptr;
   }
   *next = '\0';
+  gLastColour = colour;
+  std::memcpy(gLastColourText, out, kColourTextSize);
 }
 
 CosObj NewTextString(CosDoc doc, const char* text) {

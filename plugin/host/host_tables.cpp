@@ -3,6 +3,7 @@
 #include "sdk/handshake.h"
 
 ASExtension gExtensionID = 0;
+unsigned gHandshakes = 0;
 
 const CoreTable* gCore = nullptr;
 const CosTable* gCos = nullptr;
@@ -78,6 +79,7 @@ AcquiredTable AcquireHostTable(const char* name, ASVersion required) {
 }
 
 bool ObtainHostTables(ASExtension extension, const CoreTable* core) {
+  ++gHandshakes;
   gExtensionID = extension;
   gCore = core;
   gCoreVersion = kHandshakeVersion;  // until Core is obtained again below

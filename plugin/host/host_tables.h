@@ -6,6 +6,9 @@
 #include "sdk/types.h"
 
 extern ASExtension gExtensionID;
+// How many times the tables were obtained: what was remembered of one host (its atoms) is good
+// only while this stays the same.
+extern unsigned gHandshakes;
 
 extern const CoreTable* gCore;
 extern const CosTable* gCos;

@@ -29,7 +29,7 @@ struct FreeTextMark {
 template <typename AddEntries>
 bool AddFreeTextMark(CommandScope& scope, PDPage page, PageTurn turn, const ASFixedRect& box,
                      int height, const FreeTextMark& mark, AddEntries&& addEntries) {
-  const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
+  const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, NameAtom("FreeText"), &box);
   if (!gPDModel->PDAnnotIsValid(annot)) return false;
   WriteMarkFields(annot, mark.contents, mark.subject, mark.kind, mark.code, mark.colour,
                   mark.fontSize);

@@ -134,7 +134,7 @@ void PlaceTickmark(AVPageView view, AVDevCoord x, AVDevCoord y) {
         const bool placed = PlaceMarkAtClick(
             scope, view, x, y, {2, TickWidth(tick), kTickHeight}, mark,
             [&](CosObj dict, CosDoc doc) {
-              gCos->CosDictPut(dict, Atom("WPMeaning"), NewTextString(doc, tick.meaning));
+              gCos->CosDictPut(dict, NameAtom("WPMeaning"), NewTextString(doc, tick.meaning));
             },
             [&](PDDoc document) {
               RecordUsedMark(document, tick.code, tick.meaning);

@@ -24,7 +24,13 @@ std::string quote(std::string_view text) {
     const bool continuation = (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
     if (!continuation && characters++ == kShownCharacters) break;
   }
-  return "\"" + viewer::printable(text.substr(0, at)) + (at < text.size() ? "..." : "") + "\"";
+  // Appended piece by piece: GCC 12 misreads `"..." + std::string&&` as an overlapping copy when
+  // it inlines it (-Wrestrict), which fails the warnings-as-errors Release build.
+  std::string quoted = "\"";
+  quoted += viewer::printable(text.substr(0, at));
+  if (at < text.size()) quoted += "...";
+  quoted += '"';
+  return quoted;
 }
 
 std::vector<Token> tokenize(std::string_view line) {

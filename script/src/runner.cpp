@@ -55,8 +55,9 @@ class Session {
   void operator()(const SetZoom& command) { host_.setZoom(view(), command.percent); }
 
   void operator()(const Click& command) {
-    requireOnPage(command.x, command.y,
-                  "the point " + std::to_string(command.x) + ", " + std::to_string(command.y));
+    requireOnPage(command.x, command.y, [&] {
+      return "the point " + std::to_string(command.x) + ", " + std::to_string(command.y);
+    });
     clickAt(command.right, static_cast<AVDevCoord>(command.x), static_cast<AVDevCoord>(command.y));
   }
 
@@ -64,14 +65,15 @@ class Session {
     const AVDevPoint device =
         host_.pageToDevice(view(), {RealToFixed(command.h), RealToFixed(command.v)});
     requireOnPage(device.x, device.y,
-                  "the page point " + number(command.h) + ", " + number(command.v));
+                  [&] { return "the page point " + number(command.h) + ", " + number(command.v); });
     clickAt(command.right, device.x, device.y);
   }
 
   // The host's drag returns the queued end to whichever handler asks for it during the press.
   void operator()(const Drag& command) {
-    requireOnPage(command.x1, command.y1,
-                  "the point " + std::to_string(command.x1) + ", " + std::to_string(command.y1));
+    requireOnPage(command.x1, command.y1, [&] {
+      return "the point " + std::to_string(command.x1) + ", " + std::to_string(command.y1);
+    });
     const AVDevPoint end{static_cast<AVDevCoord>(command.x2), static_cast<AVDevCoord>(command.y2)};
     host_.answerNextDrag(end);
     clickAt(false, static_cast<AVDevCoord>(command.x1), static_cast<AVDevCoord>(command.y1));
@@ -256,9 +258,12 @@ class Session {
   AVPageView view() const { return host_.pageView(document()); }
 
   // A press off the shown page reaches no handler, so a script that asks for one cannot be made.
-  void requireOnPage(int x, int y, const std::string& point) const {
+  // `describe` names the point for the message; it runs only when the point is off the page, as
+  // a click is the most frequent command of a long script.
+  template <class Describe>
+  void requireOnPage(int x, int y, Describe&& describe) const {
     if (!host_.isOnPage(view(), static_cast<AVDevCoord>(x), static_cast<AVDevCoord>(y))) {
-      throw Stop(point + " is off the shown page");
+      throw Stop(describe() + " is off the shown page");
     }
   }
 

@@ -19,14 +19,14 @@ void requireDirect(ASBool indirect) {
 
 // A container and the document it lives in; a document-less null contains nothing.
 const CosObjRec inDocument(CosObj obj) {
-  const auto record = currentHost().object(obj);
+  const auto record = currentHost().objectForEngine(obj);
   if (record.document == nullptr) throw HostError("A null object holds no entries.");
   return record;
 }
 
 // `value` as an object of `entry`: a document-less null becomes that document's null.
 engine::ObjHandle valueFor(DocumentEntry& entry, CosObj value) {
-  const auto record = currentHost().object(value);
+  const auto record = currentHost().objectForEngine(value);
   if (record.document == nullptr) return entry.document.newNull();
   if (record.document != &entry) throw HostError("The object belongs to another document.");
   return record.object;
@@ -126,9 +126,9 @@ CosObj newStream(CosDoc doc, ASBool /*indirect*/, ASStm source, std::int64_t sou
   if (sourceStart < 0 || sourceLength < -1) throw HostError("Not a range of the stream.");
 
   engine::ObjHandle dict = valueFor(entry, attributes);
-  if (entry.document.type(dict) == engine::ObjType::Null) {
+  if (const auto kind = entry.document.type(dict); kind == engine::ObjType::Null) {
     dict = entry.document.newDict(2);
-  } else if (entry.document.type(dict) != engine::ObjType::Dict) {
+  } else if (kind != engine::ObjType::Dict) {
     throw HostError("A stream's attributes must be a dictionary.");
   }
   // The data is stored as given: asked to encode it, the host would write a filter it never ran.

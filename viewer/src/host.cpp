@@ -35,6 +35,17 @@ std::optional<Record> objectNamed(const Host::State& state, Handle handle, Handl
   return Record{entry, object};
 }
 
+// The same without asking the engine whether the handle is one of the document as it is read
+// now: for a handle that goes straight to the engine, which refuses a stale one itself.
+template <typename Record, typename Handle>
+std::optional<Record> objectSlotted(const Host::State& state, Handle handle, HandleKind kind) {
+  const auto bits = HandleBits::of(handle);
+  if (bits.kind != kind || bits.table >= state.documentSlots.size()) return std::nullopt;
+  DocumentEntry* const entry = state.documentSlots[bits.table];
+  if (entry == nullptr) return std::nullopt;
+  return Record{entry, reinterpret_cast<engine::ObjHandle>(static_cast<std::uintptr_t>(bits.low))};
+}
+
 }  // namespace
 
 Host::State& currentHost() {
@@ -161,6 +172,14 @@ CosObj Host::State::documentLessNull() { return HandleBits{HandleKind::Object, 0
 const CosObjRec Host::State::object(CosObj obj) {
   if (obj == documentLessNull()) return {nullptr, nullptr};
   if (auto record = objectNamed<CosObjRec>(*this, obj, HandleKind::Object)) return *record;
+  throw HostError(
+      "Not a PDF object of an open document, or one released when its document was saved or "
+      "read again.");
+}
+
+const CosObjRec Host::State::objectForEngine(CosObj obj) {
+  if (obj == documentLessNull()) return {nullptr, nullptr};
+  if (auto record = objectSlotted<CosObjRec>(*this, obj, HandleKind::Object)) return *record;
   throw HostError(
       "Not a PDF object of an open document, or one released when its document was saved or "
       "read again.");

@@ -57,7 +57,7 @@ void pageGetCropBox(PDPage page, ASFixedRect* box) {
 
 std::int32_t pageGetRotate(PDPage page) {
   auto [entry, pageNum] = held(page);
-  return entry.document.pageGeometry(pageNum).turn;
+  return entry.document.pageTurn(pageNum);
 }
 
 void pageNotifyContentsDidChange(PDPage page) {
@@ -89,7 +89,7 @@ void annotSetTitle(PDAnnot annot, const char* text, std::size_t length) {
   if (text == nullptr && length > 0) throw HostError("A title needs its text.");
   auto& document = record.document->document;
   static const engine::Key title = engine::key("T");
-  document.dictPut(record.object, title, document.newString({text, length}));
+  document.dictPutString(record.object, title, {text, length});
 }
 
 ASAtom annotGetSubtype(PDAnnot annot) {

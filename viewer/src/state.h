@@ -254,6 +254,9 @@ struct viewer::Host::State {
   // Object and annotation records are made from the handle; `auto& record = object(obj)` holds
   // the copy for as long as the reference lives.
   const CosObjRec object(CosObj obj);
+  // The same for a handle that is handed straight to the engine, which checks that it is one of
+  // the document as it is read now (so that it is not checked twice).
+  const CosObjRec objectForEngine(CosObj obj);
   PDPageRec& page(PDPage page);  // also refuses a released page
   const PDAnnotRec annotation(PDAnnot annot);
   std::optional<PDAnnotRec> findAnnotation(PDAnnot annot);

@@ -141,6 +141,8 @@ class Document {
   // The page's own dictionary, or null when the page cannot be loaded.
   ObjHandle pageObject(int pageNum);
   PageGeometry pageGeometry(int pageNum);
+  // `pageGeometry(pageNum).turn` alone, without reading the page's boxes.
+  int pageTurn(int pageNum);
 
   // Objects. New objects are direct unless said otherwise.
   ObjHandle newNull();
@@ -166,6 +168,8 @@ class Document {
   ObjType type(ObjHandle obj);
   void dictPut(ObjHandle dict, Key key, ObjHandle value);
   void dictPut(ObjHandle dict, std::string_view key, ObjHandle value);
+  // Puts a new string of these bytes, made and put in one step.
+  void dictPutString(ObjHandle dict, Key key, std::span<const char> bytes);
   // A null object when absent.
   ObjHandle dictGet(ObjHandle dict, Key key);
   ObjHandle dictGet(ObjHandle dict, std::string_view key);

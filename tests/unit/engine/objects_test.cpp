@@ -168,6 +168,64 @@ TEST_F(ObjectsTest, ReadingTheWrongTypeIsAClearError) {
   EXPECT_THROW(doc().intValue(doc().newName("Seven")), HostError);
 }
 
+// A put names what it found instead of a container, and a stream takes entries into its
+// dictionary; the container is resolved once, so each of these is one kind of test.
+struct WrongContainer {
+  std::string name;
+  std::function<void(Document&)> put;
+  std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const WrongContainer& put) { return out << put.name; }
+
+class PutIntoTest : public ObjectsTest, public ::testing::WithParamInterface<WrongContainer> {};
+
+TEST_P(PutIntoTest, ThatIsNoContainerIsAClearError) {
+  try {
+    GetParam().put(doc());
+    FAIL() << "no error";
+  } catch (const HostError& error) {
+    EXPECT_EQ(error.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, PutIntoTest,
+    ::testing::Values(
+        WrongContainer{"dictPutIntoAnInteger",
+                       [](Document& d) { d.dictPut(d.newInteger(7), "Key", d.newNull()); },
+                       "Expected a dictionary, found an integer."},
+        WrongContainer{"dictPutIntoAnArray",
+                       [](Document& d) { d.dictPut(d.newArray(1), "Key", d.newNull()); },
+                       "Expected a dictionary, found an array."},
+        WrongContainer{
+            "dictPutStringIntoAName",
+            [](Document& d) { d.dictPutString(d.newName("Seven"), engine::key("T"), bytes("x")); },
+            "Expected a dictionary, found a name."},
+        WrongContainer{"arrayPutIntoADictionary",
+                       [](Document& d) { d.arrayPut(d.newDict(1), 0, d.newNull()); },
+                       "Expected an array, found a dictionary."},
+        WrongContainer{"arrayPutIntoAString",
+                       [](Document& d) { d.arrayPut(d.newString(bytes("s")), 0, d.newNull()); },
+                       "Expected an array, found a string."}),
+    [](const auto& instance) { return instance.param.name; });
+
+TEST_F(ObjectsTest, PutsReachIndirectDictionariesAndStreams) {
+  const ObjHandle page = doc().pageObject(0);
+  const ObjHandle stream = doc().newStream(doc().newNull(), bytes("q Q"));
+  doc().dictPutString(page, engine::key("QMTitle"), bytes("Quill(mark)"));
+  doc().dictPut(stream, "QMKind", doc().newName("Tick"));
+  doc().dictPut(page, "QMForm", stream);
+  EXPECT_EQ(doc().stringValue(doc().dictGet(page, "QMTitle")), "Quill(mark)");
+  doc().saveIncremental();
+
+  const QpdfObjects objects(path_);
+  EXPECT_EQ(objects.page(0).at("/QMTitle"), "u:Quill(mark)");
+  const std::string ref = objects.page(0).at("/QMForm").get<std::string>();
+  EXPECT_EQ(objects.object(ref).at("/QMKind"), "/Tick");
+  EXPECT_EQ(objects.rawStream(ref), "q Q");
+}
+
 TEST_F(ObjectsTest, HandlesOfAnotherDocumentOrNoneAreRefused) {
   const auto otherPath = file("other.pdf");
   samples::writeSampleWorkpaper(otherPath);

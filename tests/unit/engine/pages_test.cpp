@@ -139,6 +139,35 @@ INSTANTIATE_TEST_SUITE_P(
                                {101, 0}}),
     [](const auto& instance) { return instance.param.name; });
 
+// The turn alone is the turn of the page's geometry: whole quarter turns taken modulo 360,
+// inherited from the tree, anything else no turn.
+TEST_F(PagesTest, ThePageTurnIsTheTurnOfTheGeometry) {
+  const auto rotated = [](const std::string& rotate) {
+    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100]" + rotate + " >>";
+  };
+  const std::vector<std::pair<std::string, int>> pages = {
+      {"", 90},           {" /Rotate 0", 0},       {" /Rotate -90", 270},  {" /Rotate 450", 90},
+      {" /Rotate 45", 0}, {" /Rotate /Ninety", 0}, {" /Rotate 180.0", 180}};
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    objects.push_back(rotated(pages[i].first));
+    kids += std::to_string(i + 3) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Rotate 90 /Kids [" + kids + "] /Count " +
+               std::to_string(pages.size()) + " >>";
+  const auto path = file("turns.pdf");
+  writeBytes(path, pdfOf(objects));
+  Document doc = Document::open(path);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(pages[i].first);
+    const int pageNum = static_cast<int>(i);
+    EXPECT_EQ(doc.pageTurn(pageNum), pages[i].second);
+    EXPECT_EQ(doc.pageGeometry(pageNum).turn, pages[i].second);
+  }
+  EXPECT_THROW(doc.pageTurn(static_cast<int>(pages.size())), HostError);
+}
+
 struct ShownPage {
   std::string name;
   samples::PageLayout layout;

@@ -77,6 +77,48 @@ TEST_F(MarkWriterTest, AnAbsentOrEmptyCodeWritesNoCodeKey) {
   }
 }
 
+// The writer asks the host for the atoms of its names once; a text that changed at the same
+// address is asked for again, and a text too long to remember is asked for every time.
+TEST_F(MarkWriterTest, ARememberedAtomIsTheAtomOfTheTextAsItIsNow) {
+  char text[32] = "QMAlpha";
+  const ASAtom alpha = NameAtom(text);
+  EXPECT_EQ(NameAtom(text), alpha);
+  std::strcpy(text, "QMBeta");
+  const ASAtom beta = NameAtom(text);
+  EXPECT_NE(beta, alpha);
+  EXPECT_STREQ(gCore->ASAtomGetString(beta), "QMBeta");
+  const std::string longName(40, 'Q');
+  EXPECT_STREQ(gCore->ASAtomGetString(NameAtom(longName.c_str())), longName.c_str());
+}
+
+// Atoms belong to the host that made them. Loaded into a new host whose atoms are numbered
+// otherwise, the plug-in writes the same entries, not the names its earlier host had under the
+// numbers it remembered.
+TEST_F(MarkWriterTest, AfterALoadIntoAnotherHostTheNamesAreThatHostsAtoms) {
+  const auto write = [](PDAnnot annot) {
+    WriteMarkFields(annot, "Agreed", "Review note", "Note", "AG", kDarkInk, 7);
+    ApplyPlainFrame(gPDModel->PDAnnotGetCosObj(annot));
+  };
+  AddAnnotation(write);
+  json first = Annots(SaveAndDump(), 0).at(0);
+
+  Restart();
+  // Atoms made before the plug-in loads shift every number the new host gives.
+  for (int i = 0; i < 50; ++i) {
+    viewer::Host::coreTable().ASAtomFromString(("QMShift" + std::to_string(i)).c_str());
+  }
+  OpenSampleAndLoad();
+  AddAnnotation(write);
+  json second = Annots(SaveAndDump(), 0).at(0);
+
+  for (json* annot : {&first, &second}) {
+    annot->erase("NM");
+    annot->erase("_raw");
+  }
+  EXPECT_EQ(Keys(second), Keys(first));
+  EXPECT_EQ(second, first);
+}
+
 struct LineCase {
   const char* name;
   const char* text;

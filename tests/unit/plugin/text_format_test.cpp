@@ -86,6 +86,21 @@ INSTANTIATE_TEST_SUITE_P(Colours, FormatColourTextTest,
                                            ColourCase{{0, 0, 0}, "0.000 0.000 0.000"},
                                            ColourCase{{-3, 7, 1e300}, "0.000 1.000 1.000"}));
 
+// Formatting remembers the last colour: each colour in a sequence that comes back to one is still
+// its own text.
+TEST(FormatColourText, EveryColourOfASequenceIsItsOwn) {
+  const std::pair<MarkColour, const char*> sequence[] = {{{0.71, 0.14, 0.09}, "0.710 0.140 0.090"},
+                                                         {{0.71, 0.14, 0.09}, "0.710 0.140 0.090"},
+                                                         {{0.71, 0.14, 0.10}, "0.710 0.140 0.100"},
+                                                         {{0.12, 0.30, 0.48}, "0.120 0.300 0.480"},
+                                                         {{0.71, 0.14, 0.09}, "0.710 0.140 0.090"}};
+  for (const auto& [colour, expected] : sequence) {
+    char text[kColourTextSize];
+    FormatColourText(colour, text);
+    EXPECT_STREQ(text, expected);
+  }
+}
+
 TEST(FormatColourText, UsesAPointInEveryLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous != nullptr ? previous : "C";
