@@ -77,8 +77,11 @@ int main(int argc, char** argv) {
   const std::string url = bench.url();
   const std::string origin = url.substr(0, url.find("/?"));
   Api api{httplib::Client(origin), {}};
+  // As the page does: the printed token traded for a tab's secret, changes sent with the Origin.
   const std::string token = url.substr(url.find("token=") + 6);
-  api.headers = {{"Cookie", "quillmark_token=" + token}};
+  api.headers = {{"Origin", origin}};
+  const json secret = api.post("/api/session", {{"token", token}})["secret"];
+  api.headers.emplace("X-Quillmark-Secret", secret.get<std::string>());
 
   // The tool armed as a person arms it: the palette from the menu, then its TB button.
   json state = api.post("/api/gesture", {{"kind", "menu"}, {"title", "Tickmark Palette"}})["state"];

@@ -1,5 +1,7 @@
 // Pages drawn as the user sees them: the page's content and its annotations' appearances, the
 // page's rotation applied, through MuPDF's draw device.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "document_impl.h"
@@ -11,11 +13,24 @@ namespace {
 
 using PixmapPtr = detail::Owned<fz_pixmap, fz_drop_pixmap>;
 
-// A page drawn at the largest zoom a user can pick is about 50,000 pixels on a side; anything
-// bigger would take gigabytes.
-constexpr double kMaxPixels = 120e6;
+// The pixels of the page drawn at `scalePercent`, its edges rounded outwards.
+double imageArea(const PageGeometry& page, int scalePercent) {
+  const double scale = scalePercent / 100.0;
+  return (std::ceil(page.width * scale) + 1) * (std::ceil(page.height * scale) + 1);
+}
 
 }  // namespace
+
+int Document::largestImageScale(int pageNum, double mostPixels) {
+  const PageGeometry page = pageGeometry(pageNum);
+  const double most = std::min(mostPixels, kMaxImagePixels);
+  const double area = page.width * page.height;
+  int percent = area > 0 ? static_cast<int>(std::min<double>(
+                               kMaxScalePercent, std::floor(100 * std::sqrt(most / area))))
+                         : kMaxScalePercent;
+  while (percent > 1 && imageArea(page, percent) > most) --percent;
+  return std::max(percent, 1);
+}
 
 const PageImage& Document::pageImage(int pageNum, int scalePercent) {
   Impl& d = self();
@@ -51,7 +66,7 @@ const PageImage& Document::pageImage(int pageNum, int scalePercent) {
     pixels = fz_round_rect(fz_transform_rect(pdf_bound_page(ctx, loaded), transform));
   });
   const double area = static_cast<double>(pixels.x1 - pixels.x0) * (pixels.y1 - pixels.y0);
-  if (area <= 0 || area > kMaxPixels) {
+  if (area <= 0 || area > kMaxImagePixels) {
     throw HostError(what + " at " + std::to_string(scalePercent) +
                     "%: the image would be too big.");
   }

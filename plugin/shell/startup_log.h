@@ -8,5 +8,7 @@
 std::string StartupLogPath();
 
 // Appends "Quillmark initialized." as a line, making the log's folder when it is missing. A log
-// that cannot be written is skipped without a word: the plug-in works without it.
+// that cannot be written is skipped without a word: the plug-in works without it. A symbolic
+// link, anything but a regular file, and a PDF (the document being opened, named by mistake)
+// are never written to, with a warning on standard error.
 void AppendStartupLog();

@@ -3,13 +3,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { readdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ended, openWorkbench, scratch, writeSample } from './support.mjs';
 
 let workbench;
 let folder;
-let cookie;
+let secret;
 
 // Bodies go with their length unless `chunked`.
 function request({ method = 'GET', path = '/', headers = {}, body, chunked = false }) {
@@ -33,12 +33,21 @@ function request({ method = 'GET', path = '/', headers = {}, body, chunked = fal
   });
 }
 
-const withCookie = (headers = {}) => ({ Cookie: cookie, ...headers });
+// What the workbench's own page sends with a change.
+const fromPage = () => ({ Origin: `http://127.0.0.1:${workbench.port}`, 'Sec-Fetch-Site': 'same-origin' });
+const withSecret = (headers = {}) => ({ 'X-Quillmark-Secret': secret, ...headers });
 
 function postJson(path, value, headers = {}) {
   return request({
     method: 'POST', path, body: JSON.stringify(value),
-    headers: withCookie({ 'Content-Type': 'application/json', ...headers }),
+    headers: withSecret({ 'Content-Type': 'application/json', ...fromPage(), ...headers }),
+  });
+}
+
+function exchange(token, headers = fromPage()) {
+  return request({
+    method: 'POST', path: '/api/session', body: JSON.stringify({ token }),
+    headers: { 'Content-Type': 'application/json', ...headers },
   });
 }
 
@@ -46,13 +55,11 @@ before(async () => {
   folder = scratch('security');
   writeSample(folder);
   workbench = await openWorkbench([join(folder, 'sample-workpaper.pdf')]);
-  const first = await request({ path: `/?token=${workbench.token}` });
-  assert.equal(first.status, 303);
-  assert.equal(first.headers.location, '/');
-  const setCookie = first.headers['set-cookie'][0];
-  assert.match(setCookie, /HttpOnly/);
-  assert.match(setCookie, /SameSite=Strict/);
-  cookie = setCookie.split(';')[0];
+  const first = await exchange(workbench.token);
+  assert.equal(first.status, 200);
+  assert.equal(first.headers['set-cookie'], undefined, 'no cookie: every port of the host would get it');
+  secret = JSON.parse(first.body).secret;
+  assert.match(secret, /^[0-9a-f]{32}$/);
 });
 
 after(async () => {
@@ -67,55 +74,80 @@ test('no second workbench can listen on the same port', async () => {
   );
 });
 
-test('the token is at least 128 bits and a wrong one is refused', async () => {
+test('the token is at least 128 bits, buys a secret per tab and a wrong one buys nothing', async () => {
   assert.ok(workbench.token.length >= 32);
   const wrong = workbench.token.replace(/.$/, (c) => (c === '0' ? '1' : '0'));
-  assert.equal((await request({ path: `/?token=${wrong}` })).status, 403);
-  assert.equal((await request({ path: '/?token=' })).status, 403);
+  for (const token of [wrong, '', secret]) {
+    assert.equal((await exchange(token)).status, 403, JSON.stringify(token));
+  }
+  assert.equal((await exchange(workbench.token, {})).status, 403, 'not from the page: no Origin');
+  const another = JSON.parse((await exchange(workbench.token)).body).secret;
+  assert.notEqual(another, secret);
+  assert.equal((await request({ path: '/api/state', headers: { 'X-Quillmark-Secret': another } })).status, 200);
+  assert.equal((await request({ path: '/api/state', headers: { 'X-Quillmark-Secret': workbench.token } })).status,
+    403, 'the token itself opens nothing but the trade');
 });
 
 test('requests that are not from the page are refused', async () => {
   const cases = [
-    ['a rebound host name', { path: '/api/state', headers: withCookie({ Host: `evil.example:${workbench.port}` }) }],
-    ['another port in Host', { path: '/api/state', headers: withCookie({ Host: '127.0.0.1:1' }) }],
-    ['no cookie', { path: '/api/state' }],
-    ['no cookie for the page', { path: '/' }],
-    ['a wrong cookie', { path: '/api/state', headers: { Cookie: 'quillmark_token=00' } }],
+    ['a rebound host name', { path: '/api/state', headers: withSecret({ Host: `evil.example:${workbench.port}` }) }],
+    ['another port in Host', { path: '/api/state', headers: withSecret({ Host: '127.0.0.1:1' }) }],
+    ['a rebound host name for the page', { path: '/', headers: { Host: `evil.example:${workbench.port}` } }],
+    ['no secret', { path: '/api/state' }],
+    ['no secret for the image', { path: '/api/page.png' }],
+    ['no secret for the events', { path: '/api/events' }],
+    ['a wrong secret', { path: '/api/state', headers: { 'X-Quillmark-Secret': '00' } }],
+    ['the secret as a cookie', { path: '/api/state', headers: { Cookie: `quillmark_token=${secret}` } }],
+    ['the secret in the address', { path: `/api/state?secret=${secret}` }],
   ];
   for (const [what, options] of cases) {
     assert.equal((await request(options)).status, 403, what);
   }
-  assert.equal((await request({ path: '/api/download' })).status, 403, 'no cookie, no document');
-  const download = await request({ path: '/api/download', headers: withCookie() });
+  assert.equal((await request({ path: '/api/download' })).status, 403, 'no secret, no document');
+  const download = await request({ path: '/api/download', headers: withSecret() });
   assert.equal(download.status, 200);
-  assert.match(download.headers['content-disposition'], /attachment; filename="sample-workpaper.pdf"/);
+  assert.equal(download.headers['content-disposition'],
+    'attachment; filename="sample-workpaper.pdf"; filename*=UTF-8\'\'sample-workpaper.pdf');
   assert.ok(download.body.startsWith('%PDF-'));
-  const page = await request({ path: '/', headers: withCookie() });
+  // The page's files are anyone's: they hold nothing secret.
+  const page = await request({ path: '/' });
   assert.equal(page.status, 200);
+  assert.ok(!page.body.includes(workbench.token));
   assert.match(page.headers['content-security-policy'], /script-src 'self'/);
   assert.equal(page.headers['access-control-allow-origin'], undefined);
 });
 
 test('changes from another origin, as a form, or too big are refused and change nothing', async () => {
-  const before = JSON.parse((await request({ path: '/api/state', headers: withCookie() })).body);
+  const before = JSON.parse((await request({ path: '/api/state', headers: withSecret() })).body);
   const gesture = JSON.stringify({ kind: 'menu', title: 'Tickmark Palette' });
+  const json = { 'Content-Type': 'application/json' };
+  const own = `http://127.0.0.1:${workbench.port}`;
   const cases = [
-    ['another origin', { 'Content-Type': 'application/json', Origin: 'http://evil.example' }, 403],
-    ['another port', { 'Content-Type': 'application/json', Origin: 'http://127.0.0.1:1' }, 403],
-    ['a form', { 'Content-Type': 'application/x-www-form-urlencoded' }, 415],
-    ['plain text', { 'Content-Type': 'text/plain' }, 415],
+    ['another origin', { ...json, Origin: 'http://evil.example' }, 403],
+    ['another port', { ...json, Origin: 'http://127.0.0.1:1' }, 403],
+    ['no Origin', json, 403],
+    ['no Origin but same-origin', { ...json, 'Sec-Fetch-Site': 'same-origin' }, 403],
+    ['another port of the host', { ...json, Origin: own, 'Sec-Fetch-Site': 'same-site' }, 403],
+    ['another site', { ...json, Origin: own, 'Sec-Fetch-Site': 'cross-site' }, 403],
+    ['a form', { ...fromPage(), 'Content-Type': 'application/x-www-form-urlencoded' }, 415],
+    ['plain text', { ...fromPage(), 'Content-Type': 'text/plain' }, 415],
+    ['no secret', { ...json, ...fromPage(), 'X-Quillmark-Secret': '' }, 403],
   ];
   for (const [what, headers, status] of cases) {
-    const res = await request({ method: 'POST', path: '/api/gesture', body: gesture, headers: withCookie(headers) });
+    const res = await request({ method: 'POST', path: '/api/gesture', body: gesture, headers: withSecret(headers) });
     assert.equal(res.status, status, what);
     assert.equal(res.headers['access-control-allow-origin'], undefined, what);
   }
+  const preflight = await request({ method: 'OPTIONS', path: '/api/state',
+    headers: { Origin: 'http://127.0.0.1:1', 'Access-Control-Request-Headers': 'x-quillmark-secret' } });
+  assert.equal(preflight.status, 405, 'no CORS: another origin cannot send the header');
+  assert.equal(preflight.headers['access-control-allow-headers'], undefined);
   const huge = JSON.stringify({ kind: 'type', window: 1, id: 1, text: 'x'.repeat(100000) });
   assert.equal((await request({ method: 'POST', path: '/api/gesture', body: huge,
-    headers: withCookie({ 'Content-Type': 'application/json' }) })).status, 413);
+    headers: withSecret({ ...json, ...fromPage() }) })).status, 413);
   assert.equal((await request({ method: 'POST', path: '/api/gesture', body: gesture, chunked: true,
-    headers: withCookie({ 'Content-Type': 'application/json' }) })).status, 411);
-  const after = JSON.parse((await request({ path: '/api/state', headers: withCookie() })).body);
+    headers: withSecret({ ...json, ...fromPage() }) })).status, 411);
+  const after = JSON.parse((await request({ path: '/api/state', headers: withSecret() })).body);
   assert.deepEqual(after.windows, before.windows, 'no palette was opened');
 });
 
@@ -126,17 +158,21 @@ test('Save As takes only a bare, visible, new or plain file name in the folder',
   const saving = postJson('/api/gesture', { kind: 'saveAs' });
   let dialog = null;
   for (let i = 0; i < 100 && !dialog; i += 1) {
-    dialog = JSON.parse((await request({ path: '/api/state', headers: withCookie() })).body).dialog;
+    dialog = JSON.parse((await request({ path: '/api/state', headers: withSecret() })).body).dialog;
     if (!dialog) await new Promise((resolve) => setTimeout(resolve, 50));
   }
   assert.equal(dialog?.kind, 'saveAs');
   for (const name of ['../escaped.pdf', 'sub/marked.pdf', '/tmp/marked.pdf', '..', '.hidden.pdf',
-    'link.pdf', '', 'a\u0001b.pdf', 'x'.repeat(300)]) {
+    'link.pdf', '', 'a\u0001b.pdf', 'a\u0085b.pdf', 'a\u202efdp.exe', 'x'.repeat(300)]) {
     const res = await postJson('/api/dialog', { id: dialog.id, reply: { name } });
     assert.equal(res.status, 400, JSON.stringify(name));
+    // A cancel that carries a name is refused too: a reply is taken as one thing or not at all.
+    const cancelled = await postJson('/api/dialog', { id: dialog.id, reply: { cancel: true, name } });
+    assert.equal(cancelled.status, 400, `cancel with ${JSON.stringify(name)}`);
   }
   assert.equal((await postJson('/api/dialog', { id: dialog.id, reply: { name: 7 } })).status, 400);
   assert.equal((await postJson('/api/dialog', { id: dialog.id, reply: { cancel: true } })).status, 200);
   await saving;
   assert.deepEqual(readdirSync(folder).sort(), listing, 'nothing was written');
+  assert.ok(!existsSync(join(folder, '..', 'escaped.pdf')), 'nothing was written beside the folder');
 });

@@ -54,14 +54,14 @@ async function chooseMenu(page, title) {
 
 test("a person's tickmark and calculator path, saved as marked.pdf", async () => {
   await withWorkbench('path', async ({ page, folder, workbench }) => {
-    assert.equal(new URL(page.url()).search, '', 'the token moved into a cookie');
+    assert.equal(new URL(page.url()).search, '', 'the token left the address bar');
     const view = page.locator('#pageView');
 
     await chooseMenu(page, 'Tickmark Palette');
     const palette = page.getByRole('dialog', { name: 'Quillmark Tickmarks' });
     // Dragged by its caption off the page, the palette moves in the window system too.
     const leftInWindowSystem = async () => {
-      const state = await page.evaluate(() => fetch('/api/state').then((r) => r.json()));
+      const state = await page.evaluate(() => import('/api.js').then((api) => api.getJson('/api/state')));
       return state.windows.find((w) => w.title === 'Quillmark Tickmarks').rect.left;
     };
     await palette.waitFor();
@@ -175,8 +175,11 @@ test('closing the tab and opening the address again shows the same state', async
     await waitUntil(async () => (await page.locator('#pageNumber').inputValue()) === '2', 'page 2');
     await page.close();
 
+    // The bare address holds no credential; the printed one lets the new tab in.
     const again = await browser.context.newPage();
     await again.goto(`http://127.0.0.1:${workbench.port}/`);
+    await again.getByRole('alert').filter({ hasText: 'Open the address quillmark printed' }).waitFor();
+    await again.goto(workbench.url);
     await again.getByRole('dialog', { name: 'Quillmark Tickmarks' }).waitFor();
     await waitUntil(async () => (await again.locator('#pageNumber').inputValue()) === '2', 'page 2 again');
   });

@@ -80,6 +80,24 @@ void Host::setZoom(AVPageView view, int percent) {
   record.zoom = percent;
 }
 
+int Host::largestZoom(AVPageView view, double mostPixels) const {
+  auto& record = state_->view(view);
+  const engine::PageGeometry& shown = geometry(record);
+  const double longest = std::max(shown.width, shown.height);
+  constexpr double highest = std::numeric_limits<AVDevCoord>::max();
+  int percent = std::min(kMaxZoom, largestImageScale(view, mostPixels));
+  if (longest > 0) {
+    percent = std::min(percent, static_cast<int>(std::floor(highest * 100 / longest)));
+    while (percent > kMinZoom && std::ceil(longest * percent / 100) > highest) --percent;
+  }
+  return std::max(percent, kMinZoom);
+}
+
+int Host::largestImageScale(AVPageView view, double mostPixels) const {
+  auto& record = state_->view(view);
+  return record.document->document.largestImageScale(record.page, mostPixels);
+}
+
 int Host::currentPage(AVPageView view) const { return state_->view(view).page; }
 
 int Host::zoom(AVPageView view) const { return state_->view(view).zoom; }

@@ -1,11 +1,10 @@
 #include "browser_dialogs.h"
 
-#include "security.h"
 #include "viewer/windows.h"
 
 namespace workbench {
 
-std::optional<nlohmann::json> BrowserDialogs::ask(Pending dialog) {
+std::optional<BrowserDialogs::Reply> BrowserDialogs::ask(Pending dialog) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) return std::nullopt;
@@ -15,7 +14,7 @@ std::optional<nlohmann::json> BrowserDialogs::ask(Pending dialog) {
   shown_();
   std::unique_lock lock(mutex_);
   answered_.wait(lock, [this] { return closed_ || open_->reply.has_value(); });
-  std::optional<nlohmann::json> reply = closed_ ? std::nullopt : open_->reply;
+  std::optional<Reply> reply = closed_ ? std::nullopt : std::move(open_->reply);
   open_.reset();
   return reply;
 }
@@ -52,22 +51,22 @@ void BrowserDialogs::dismissAlert(long id) {
 
 bool BrowserDialogs::confirm(std::string_view question) {
   Pending dialog;
-  dialog.kind = "confirm";
+  dialog.kind = DialogKind::Confirm;
   dialog.text = viewer::windows::toUtf8(question);
   const auto reply = ask(std::move(dialog));
-  return reply && reply->value("yes", false);
+  return reply && reply->yes;
 }
 
 std::optional<std::filesystem::path> BrowserDialogs::chooseSaveAsTarget(AVDoc doc) {
   const std::filesystem::path folder = folderOf_(doc);
   for (;;) {
     Pending dialog;
-    dialog.kind = "saveAs";
+    dialog.kind = DialogKind::SaveAs;
     dialog.text = "Save a copy beside the document as:";
     dialog.folder = folder;
     const auto reply = ask(std::move(dialog));
-    if (!reply || !reply->contains("name")) return std::nullopt;
-    const std::string name = reply->at("name").get<std::string>();
+    if (!reply || !reply->name) return std::nullopt;
+    const std::string& name = reply->name->text();
     const std::filesystem::path target = folder / name;
     // The name was checked when it came in; a file that is there is replaced only after a Yes.
     std::error_code error;
@@ -79,23 +78,29 @@ std::optional<std::filesystem::path> BrowserDialogs::chooseSaveAsTarget(AVDoc do
 nlohmann::json BrowserDialogs::pending() const {
   std::lock_guard lock(mutex_);
   if (!open_ || open_->reply) return nullptr;
-  return {
-      {"id", open_->id}, {"kind", open_->kind}, {"text", open_->text}, {"refusal", open_->refusal}};
+  return {{"id", open_->id},
+          {"kind", open_->kind == DialogKind::Confirm ? "confirm" : "saveAs"},
+          {"text", open_->text},
+          {"refusal", open_->refusal}};
 }
 
 std::optional<std::string> BrowserDialogs::answer(long id, const nlohmann::json& reply) {
   std::lock_guard lock(mutex_);
   if (!open_ || open_->id != id || open_->reply) return "That dialog is no longer open.";
-  if (open_->kind == "confirm") {
-    if (!reply.contains("yes") || !reply["yes"].is_boolean()) return "Answer Yes or No.";
-  } else if (!reply.value("cancel", false)) {
-    if (!reply.contains("name") || !reply["name"].is_string()) return "Type a file name.";
-    if (auto refusal = refuseSaveAsName(open_->folder, reply["name"].get<std::string>())) {
-      open_->refusal = *refusal;
-      return refusal;
+  const OrRefused<DialogReply> parsed = parseDialogReply(open_->kind, reply);
+  if (const auto* refused = std::get_if<Refused>(&parsed)) return refused->why;
+  Reply taken;
+  if (const auto* confirm = std::get_if<replies::Confirm>(&std::get<DialogReply>(parsed))) {
+    taken.yes = confirm->yes;
+  } else if (const auto* typed = std::get_if<replies::TypedName>(&std::get<DialogReply>(parsed))) {
+    OrRefused<SaveAsName> name = checkSaveAsName(open_->folder, typed->name);
+    if (const auto* refused = std::get_if<Refused>(&name)) {
+      open_->refusal = refused->why;
+      return refused->why;
     }
+    taken.name = std::get<SaveAsName>(std::move(name));
   }
-  open_->reply = reply;
+  open_->reply = std::move(taken);
   answered_.notify_all();
   return std::nullopt;
 }

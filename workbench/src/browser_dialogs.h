@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "gestures.h"
+#include "security.h"
 #include "viewer/dialogs.h"
 
 namespace workbench {
@@ -39,22 +41,28 @@ class BrowserDialogs : public viewer::DialogFrontEnd {
   nlohmann::json alerts() const;
   void dismissAlert(long id);
   // The page's answer to dialog `id`: {"yes": bool} for a question, {"name": "..."} or
-  // {"cancel": true} for Save As. Answers why it was refused, or none when taken.
+  // {"cancel": true} for Save As. Answers why it was refused, or none when taken; a refused name
+  // leaves the dialog open with the reason shown in it.
   std::optional<std::string> answer(long id, const nlohmann::json& reply);
   // Answers No and Cancel to whatever is open, now and from now on: the workbench is ending.
   void closeAll();
 
  private:
+  // A reply as it was taken: Yes or No, or Save As's checked name (none: cancelled).
+  struct Reply {
+    bool yes = false;
+    std::optional<SaveAsName> name;
+  };
   struct Pending {
     long id = 0;
-    std::string kind;  // "confirm" or "saveAs"
+    DialogKind kind = DialogKind::Confirm;
     std::string text;  // UTF-8
     std::filesystem::path folder;
-    std::optional<nlohmann::json> reply;
+    std::optional<Reply> reply;
     std::string refusal;  // why the last name was refused, shown in the dialog
   };
   // Opens a dialog and waits for its reply; none when the workbench is ending.
-  std::optional<nlohmann::json> ask(Pending dialog);
+  std::optional<Reply> ask(Pending dialog);
 
   std::function<void()> shown_;
   std::function<std::filesystem::path(AVDoc)> folderOf_;

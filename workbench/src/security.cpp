@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "viewer/text.h"
+
 namespace workbench {
 
 constexpr std::size_t kMaxNameBytes = 255;
@@ -60,43 +62,106 @@ bool allowedOrigin(std::string_view origin, int port) {
          isNameAndPort(origin, "http://localhost", port);
 }
 
-std::optional<std::string> cookieValue(std::string_view header, std::string_view name) {
-  while (!header.empty()) {
-    const std::size_t end = header.find(';');
-    std::string_view pair = header.substr(0, end);
-    header = end == std::string_view::npos ? std::string_view{} : header.substr(end + 1);
-    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-    const std::size_t equals = pair.find('=');
-    if (equals != std::string_view::npos && pair.substr(0, equals) == name) {
-      return std::string(pair.substr(equals + 1));
-    }
-  }
-  return std::nullopt;
+bool changeFromOwnPage(std::string_view origin, std::string_view fetchSite, int port) {
+  return allowedOrigin(origin, port) && (fetchSite.empty() || fetchSite == "same-origin");
 }
 
-std::optional<std::string> refuseSaveAsName(const std::filesystem::path& folder,
-                                            std::string_view name) {
-  if (name.empty()) return "Type a file name.";
-  if (name.size() > kMaxNameBytes) return "The file name is too long.";
+Credentials::Credentials() : token_(newToken()) {}
+
+std::optional<std::string> Credentials::exchange(std::string_view token) {
+  if (!sameSecret(token, token_)) return std::nullopt;
+  std::string secret = newToken();
+  std::lock_guard lock(mutex_);
+  secrets_.push_back(secret);
+  return secret;
+}
+
+bool Credentials::admits(std::string_view secret) const {
+  std::lock_guard lock(mutex_);
+  bool found = false;
+  // Every one is compared, so that the time tells nothing of which matched.
+  for (const std::string& known : secrets_) found = sameSecret(secret, known) || found;
+  return found;
+}
+
+std::string attachment(std::string_view fileName) {
+  std::string fallback;
+  std::string encoded;
+  for (const char c : fileName) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\' && c != '%';
+    fallback += plain ? c : '_';
+    // attr-char of RFC 5987: letters, digits and a few marks go as they are.
+    const bool attrChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') ||
+                          std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos;
+    if (attrChar) {
+      encoded += c;
+    } else {
+      std::array<char, 4> hex{};
+      std::snprintf(hex.data(), hex.size(), "%%%02X", byte);
+      encoded += hex.data();
+    }
+  }
+  return "attachment; filename=\"" + fallback + "\"; filename*=UTF-8''" + encoded;
+}
+
+namespace {
+
+// The code points of valid UTF-8.
+std::vector<char32_t> codePoints(std::string_view text) {
+  std::vector<char32_t> points;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1   ? lead
+                     : length == 2 ? lead & 0x1FU
+                     : length == 3 ? lead & 0x0FU
+                                   : lead & 0x07U;
+    for (std::size_t k = 1; k < length; ++k) {
+      point = (point << 6U) | (static_cast<unsigned char>(text[i + k]) & 0x3FU);
+    }
+    points.push_back(point);
+    i += length;
+  }
+  return points;
+}
+
+bool isControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+bool turnsDirection(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+OrRefused<SaveAsName> checkSaveAsName(const std::filesystem::path& folder, std::string_view name) {
+  if (name.empty()) return Refused{"Type a file name."};
+  if (name.size() > kMaxNameBytes) return Refused{"The file name is too long."};
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
-    return "Type a file name without a folder: the copy is saved beside the document.";
+    return Refused{"Type a file name without a folder: the copy is saved beside the document."};
   }
-  if (name == "." || name == ".." || name.front() == '.') {
-    return "The file name cannot start with a dot.";
-  }
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) return "The file name has a control character.";
+  if (name.front() == '.') return Refused{"The file name cannot start with a dot."};
+  if (!viewer::isValidUtf8(name)) return Refused{"The file name is not valid text."};
+  for (const char32_t c : codePoints(name)) {
+    if (isControl(c)) return Refused{"The file name has a control character."};
+    if (turnsDirection(c)) {
+      return Refused{"The file name has a mark that turns the direction of the text."};
+    }
   }
   std::error_code error;
   const auto status = std::filesystem::symlink_status(folder / std::string(name), error);
   if (status.type() == std::filesystem::file_type::symlink) {
-    return std::string(name) + " is a symbolic link; choose another name.";
+    return Refused{std::string(name) + " is a symbolic link; choose another name."};
   }
   if (status.type() != std::filesystem::file_type::not_found &&
       status.type() != std::filesystem::file_type::regular) {
-    return std::string(name) + " exists and is not a file; choose another name.";
+    return Refused{std::string(name) + " exists and is not a file; choose another name."};
   }
-  return std::nullopt;
+  return SaveAsName(std::string(name));
 }
 
 }  // namespace workbench

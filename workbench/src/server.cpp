@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 #include "assets.h"
+#include "event_streams.h"
+#include "gestures.h"
 #include "security.h"
 #include "session.h"
 #include "workbench/workbench.h"
@@ -20,7 +24,9 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 constexpr auto kKeepAlive = std::chrono::seconds(10);
-constexpr const char* kCookie = "quillmark_token";
+// Event streams hold a worker each while open; the rest of the workers answer the API.
+constexpr std::size_t kWorkers = 16;
+constexpr std::size_t kMostStreams = 4;
 constexpr const char* kPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
@@ -32,6 +38,18 @@ std::string_view contentType(std::string_view path) {
   return "application/octet-stream";
 }
 
+// Where the page's own files are served: "/" for index.html.
+std::string servedAt(const Asset& asset) {
+  return asset.path == "/index.html" ? "/" : std::string(asset.path);
+}
+
+bool isPageFile(std::string_view path) {
+  for (const Asset& asset : assets()) {
+    if (servedAt(asset) == path) return true;
+  }
+  return false;
+}
+
 void sendJson(httplib::Response& res, const json& body, int status = 200) {
   res.status = status;
   res.set_content(body.dump(), "application/json");
@@ -41,12 +59,19 @@ void refuse(httplib::Response& res, int status, const std::string& why) {
   sendJson(res, {{"error", why}}, status);
 }
 
+template <class T>
+const Refused* refused(const OrRefused<T>& parsed) {
+  return std::get_if<Refused>(&parsed);
+}
+
 }  // namespace
 
 struct Workbench::Server {
   Server(const Options& options) : session(options.documents, options.plugIns) {
     http.set_payload_max_length(kMaxBodyBytes);
     http.set_keep_alive_timeout(1);
+    // The server deletes the pool it is given.
+    http.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(kWorkers).release(); };
     // The library would share the port with any other listener of this user (SO_REUSEPORT),
     // which could then take the page's requests and its token. Only quick restarts are allowed.
     http.set_socket_options([](socket_t sock) {
@@ -60,10 +85,24 @@ struct Workbench::Server {
     }
     http.set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return admit(req, res); });
+    // Whatever a handler lets out still reaches the person as a message.
+    http.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr thrown) {
+          std::string why = "The workbench could not do that.";
+          try {
+            if (thrown) std::rethrow_exception(thrown);
+          } catch (const std::exception& error) {
+            why += std::string(" ") + error.what();
+          } catch (...) {
+          }
+          refuse(res, 500, why);
+        });
     routes();
   }
 
-  // Refuses what may not reach the API; the page's first visit turns its token into a cookie.
+  // Refuses what may not reach the API. The page's own files are for anyone who names this
+  // server as its host: they hold nothing secret. Everything else needs a tab's secret, except
+  // the trade of the printed address's token for one.
   httplib::Server::HandlerResponse admit(const httplib::Request& req, httplib::Response& res) {
     using Handled = httplib::Server::HandlerResponse;
     res.set_header("Content-Security-Policy", kPolicy);
@@ -74,22 +113,9 @@ struct Workbench::Server {
       refuse(res, 403, "Unknown host.");
       return Handled::Handled;
     }
-    if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
-      if (!sameSecret(req.get_param_value("token"), token)) {
-        refuse(res, 403, "Wrong token.");
-      } else {
-        res.set_header("Set-Cookie",
-                       std::string(kCookie) + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
-        res.set_redirect("/", 303);
-      }
-      return Handled::Handled;
-    }
-    const auto cookie = cookieValue(req.get_header_value("Cookie"), kCookie);
-    if (!cookie || !sameSecret(*cookie, token)) {
-      refuse(res, 403, "Open the address quillmark printed.");
-      return Handled::Handled;
-    }
-    if (req.method == "POST") {
+    if (req.method == "GET") {
+      if (isPageFile(req.path)) return Handled::Unhandled;
+    } else if (req.method == "POST") {
       // Only bodies of a declared, bounded length: a chunked body would be read without limit.
       if (req.has_header("Transfer-Encoding")) {
         refuse(res, 411, "Send the body with its length.");
@@ -99,7 +125,8 @@ struct Workbench::Server {
         refuse(res, 413, "The request is too big.");
         return Handled::Handled;
       }
-      if (req.has_header("Origin") && !allowedOrigin(req.get_header_value("Origin"), port)) {
+      if (!changeFromOwnPage(req.get_header_value("Origin"), req.get_header_value("Sec-Fetch-Site"),
+                             port)) {
         refuse(res, 403, "Wrong origin.");
         return Handled::Handled;
       }
@@ -107,8 +134,13 @@ struct Workbench::Server {
         refuse(res, 415, "Changes are sent as JSON.");
         return Handled::Handled;
       }
-    } else if (req.method != "GET") {
+      if (req.path == "/api/session") return Handled::Unhandled;
+    } else {
       refuse(res, 405, "Only GET and POST.");
+      return Handled::Handled;
+    }
+    if (!credentials.admits(req.get_header_value(std::string(Credentials::kHeader).c_str()))) {
+      refuse(res, 403, "Open the address quillmark printed.");
       return Handled::Handled;
     }
     return Handled::Unhandled;
@@ -120,23 +152,24 @@ struct Workbench::Server {
     http.Post(path, [handler](const httplib::Request& req, httplib::Response& res) {
       const json body = json::parse(req.body, nullptr, false);
       if (!body.is_object()) return refuse(res, 400, "The body is not a JSON object.");
-      try {
-        handler(body, res);
-      } catch (const json::exception&) {
-        refuse(res, 400, "A field is missing or has the wrong type.");
-      } catch (const std::invalid_argument& error) {
-        refuse(res, 400, error.what());
-      }
+      handler(body, res);
     });
   }
 
   void routes() {
     for (const Asset& asset : assets()) {
-      const std::string path = asset.path == "/index.html" ? "/" : std::string(asset.path);
-      http.Get(path, [asset](const httplib::Request&, httplib::Response& res) {
+      http.Get(servedAt(asset), [asset](const httplib::Request&, httplib::Response& res) {
         res.set_content(asset.body.data(), asset.body.size(), std::string(contentType(asset.path)));
       });
     }
+    post("/api/session", [this](const json& body, httplib::Response& res) {
+      const auto token = body.find("token");
+      const auto secret = token != body.end() && token->is_string()
+                              ? credentials.exchange(token->get_ref<const std::string&>())
+                              : std::nullopt;
+      if (!secret) return refuse(res, 403, "Open the address quillmark printed.");
+      sendJson(res, {{"secret", *secret}});
+    });
     http.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(session.published().state, "application/json");
     });
@@ -148,16 +181,18 @@ struct Workbench::Server {
     http.Get("/api/download", [this](const httplib::Request&, httplib::Response& res) {
       try {
         auto [bytes, name] = session.download();
-        res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+        res.set_header("Content-Disposition", attachment(name));
         res.set_content(std::move(bytes), "application/pdf");
       } catch (const std::invalid_argument& error) {
         refuse(res, 404, error.what());
       }
     });
     http.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
+      auto stream = std::make_shared<EventStreams::Stream>(streams.open());
       res.set_chunked_content_provider(
-          "text/event-stream", [this, seen = -1L](std::size_t, httplib::DataSink& sink) mutable {
-            if (session.closed()) return false;
+          "text/event-stream",
+          [this, stream, seen = -1L](std::size_t, httplib::DataSink& sink) mutable {
+            if (session.closed() || stream->ended()) return false;
             const Published now = session.published();
             if (now.version != seen) {
               seen = now.version;
@@ -166,30 +201,38 @@ struct Workbench::Server {
             } else if (!sink.write(": still here\n\n", 14)) {
               return false;
             }
-            session.waitForChange(seen, kKeepAlive);
+            session.waitForChange(seen, kKeepAlive, stream->ended());
             return true;
           });
     });
 
     post("/api/gesture", [this](const json& body, httplib::Response& res) {
-      const auto error = session.gesture(body);
+      const OrRefused<Gesture> gesture = parseGesture(body);
+      if (const auto* no = refused(gesture)) return refuse(res, 400, no->why);
+      const auto error = session.gesture(std::get<Gesture>(gesture));
       // The state goes in as serialised already.
       const std::string answer = "{\"error\":" + json(error.value_or("")).dump() +
                                  ",\"state\":" + session.published().state + "}";
       res.set_content(answer, "application/json");
     });
     post("/api/cursor", [this](const json& body, httplib::Response& res) {
-      sendJson(res, {{"cursor", session.cursorAt(body)}});
+      const OrRefused<AVDevPoint> at = parseCursorQuery(body);
+      if (const auto* no = refused(at)) return refuse(res, 400, no->why);
+      sendJson(res, {{"cursor", session.cursorAt(std::get<AVDevPoint>(at))}});
     });
     post("/api/dialog", [this](const json& body, httplib::Response& res) {
-      if (!body.at("id").is_number_integer()) return refuse(res, 400, "Which dialog?");
-      const auto refusal = session.answerDialog(body.at("id").get<long>(), body.at("reply"));
+      const OrRefused<long> id = parseId(body);
+      if (const auto* no = refused(id)) return refuse(res, 400, no->why);
+      const auto reply = body.find("reply");
+      const auto refusal =
+          session.answerDialog(std::get<long>(id), reply != body.end() ? *reply : json());
       if (refusal) return refuse(res, 400, *refusal);
       sendJson(res, {{"error", ""}});
     });
     post("/api/alert", [this](const json& body, httplib::Response& res) {
-      if (!body.at("id").is_number_integer()) return refuse(res, 400, "Which alert?");
-      session.dismissAlert(body.at("id").get<long>());
+      const OrRefused<long> id = parseId(body);
+      if (const auto* no = refused(id)) return refuse(res, 400, no->why);
+      session.dismissAlert(std::get<long>(id));
       sendJson(res, {{"error", ""}});
     });
     post("/api/quit", [this](const json&, httplib::Response& res) {
@@ -200,7 +243,8 @@ struct Workbench::Server {
 
   Session session;
   httplib::Server http;
-  std::string token = newToken();
+  Credentials credentials;
+  EventStreams streams{kMostStreams, [this] { session.wake(); }};
   int port = 0;
   std::atomic<bool> quitting = false;
 };
@@ -210,7 +254,8 @@ Workbench::Workbench(const Options& options) : server_(std::make_unique<Server>(
 Workbench::~Workbench() = default;
 
 std::string Workbench::url() const {
-  return "http://127.0.0.1:" + std::to_string(server_->port) + "/?token=" + server_->token;
+  return "http://127.0.0.1:" + std::to_string(server_->port) +
+         "/?token=" + server_->credentials.token();
 }
 
 void Workbench::run() {

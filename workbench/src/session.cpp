@@ -5,8 +5,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <variant>
 
 #include "sdk/host_error.h"
+#include "viewer/text.h"
 #include "viewer/windows.h"
 
 namespace workbench {
@@ -14,40 +16,20 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxTextBytes = 4096;
 constexpr int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400, 800};
+// The most pixels of a page image drawn for the page (an 8K screen's worth): bigger ones take
+// seconds to draw, send and decode for each mark. A letter page fits at 800 %; a wider one
+// zooms less far.
+constexpr double kMostImagePixels = 32e6;
 
-// A whole number the page sent, refused outside [lowest, highest].
-std::int64_t whole(const json& value, std::int64_t lowest, std::int64_t highest) {
-  if (!value.is_number_integer()) throw std::invalid_argument("A number was expected.");
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX) {
-    throw std::invalid_argument("A number is out of range.");
-  }
-  const std::int64_t number = value.get<std::int64_t>();
-  if (number < lowest || number > highest) throw std::invalid_argument("A number is out of range.");
-  return number;
+// A message as the page shows it (UTF-8): the host's messages may quote host text, such as a
+// menu item's title, in Windows-1252.
+std::string personText(std::string_view message) {
+  return viewer::isValidUtf8(message) ? std::string(message) : viewer::windows::toUtf8(message);
 }
 
-int smallWhole(const json& value) { return static_cast<int>(whole(value, -1'000'000, 1'000'000)); }
-
-// A device coordinate of the page view, as the page sends it.
-AVDevCoord coordinate(const json& value) {
-  return static_cast<AVDevCoord>(whole(value, -32768, 32767));
-}
-
-AVDevPoint point(const json& value) {
-  return {coordinate(value.at("x")), coordinate(value.at("y"))};
-}
-
-std::string text(const json& gesture, const char* field) {
-  std::string value = gesture.at(field).get<std::string>();
-  if (value.size() > kMaxTextBytes) throw std::invalid_argument("The text is too long.");
-  return value;
-}
-
-viewer::windows::TopLevel window(const json& gesture) {
-  const auto found = viewer::windows::byHandle(
-      static_cast<std::uintptr_t>(whole(gesture.at("window"), 0, INT64_MAX)));
+viewer::windows::TopLevel window(std::uintptr_t handle) {
+  const auto found = viewer::windows::byHandle(handle);
   if (!found) throw std::invalid_argument("That window is no longer open.");
   return *found;
 }
@@ -112,6 +94,7 @@ Session::Session(const std::vector<std::filesystem::path>& documents,
     }
     dialogs_.setFolderOf([this](AVDoc doc) { return host_->documentPath(doc).parent_path(); });
     host_->setDialogFrontEnd(&dialogs_);
+    keepShowable();
     publish();
   });
 }
@@ -121,106 +104,106 @@ Session::~Session() {
   ui_.run([this] { host_.reset(); });
 }
 
-std::optional<std::string> Session::gesture(const json& gesture) {
+// Runs each kind of gesture on the UI thread. Refusals that depend on what is open now (no
+// document, a window closed meanwhile) are thrown as std::invalid_argument.
+struct Session::Runner {
+  Session& session;
+  viewer::Host& host = *session.host_;
+  AVDoc doc = host.activeDocument();
+
+  AVPageView view() const {
+    if (doc == nullptr) throw std::invalid_argument("No document is open.");
+    return host.pageView(doc);
+  }
+
+  void operator()(const gestures::ChooseMenuItem& g) {
+    const auto title = viewer::windows::toHostText(g.title);
+    if (!title) throw std::invalid_argument("No such menu item.");
+    host.chooseMenuItem(*title);
+  }
+  void operator()(const gestures::PressToolButton& g) {
+    const auto helpText = viewer::windows::toHostText(g.helpText);
+    if (!helpText) throw std::invalid_argument("No such button.");
+    host.pressButton(*helpText);
+  }
+  void operator()(const gestures::PageMouse& g) { host.mouseGesture(view(), g.press, g.release); }
+  void operator()(const gestures::PageRightClick& g) { host.rightClick(view(), g.at.x, g.at.y); }
+  void operator()(const gestures::DeleteSelection&) { host.deleteSelection(view()); }
+  void operator()(const gestures::ShowPage& g) { host.showPage(view(), g.page); }
+  void operator()(const gestures::SetZoom& g) {
+    const AVPageView shown = view();
+    if (const int largest = host.largestZoom(shown, kMostImagePixels); g.percent > largest) {
+      throw std::invalid_argument("This page can be shown at up to " + std::to_string(largest) +
+                                  "%.");
+    }
+    host.setZoom(shown, g.percent);
+  }
+  void operator()(const gestures::StepZoom& g) {
+    const AVPageView shown = view();
+    const int now = host.zoom(shown);
+    int next = now;
+    for (int step : kZoomSteps) {
+      if (g.in && step > now) {
+        next = step;
+        break;
+      }
+      if (!g.in && step < now) next = step;
+    }
+    // Zooming in stops at the most the page can be shown at, between the steps if need be.
+    if (g.in) next = std::max(now, std::min(next, host.largestZoom(shown, kMostImagePixels)));
+    host.setZoom(shown, next);
+  }
+  void operator()(const gestures::ActivateDocument& g) {
+    const auto open = host.documents();
+    if (g.index >= open.size()) throw std::invalid_argument("No such document.");
+    host.activateDocument(open[g.index]);
+  }
+  void operator()(const gestures::SetPixelRatio& g) { session.pixelRatio_ = g.ratio; }
+  void operator()(const gestures::PressControl& g) {
+    check(viewer::windows::press(window(g.window), g.id));
+  }
+  void operator()(const gestures::TypeText& g) {
+    check(viewer::windows::type(window(g.window), g.id, g.text));
+  }
+  void operator()(const gestures::PressKey& g) {
+    check(viewer::windows::pressKey(window(g.window), g.virtualKey, g.shift));
+  }
+  void operator()(const gestures::CloseWindow& g) {
+    check(viewer::windows::clickCloseBox(window(g.window)));
+  }
+  void operator()(const gestures::MoveWindow& g) {
+    check(viewer::windows::move(window(g.window), g.left, g.top));
+  }
+  void operator()(const gestures::Save&) {
+    if (doc == nullptr) throw std::invalid_argument("No document is open.");
+    host.save(doc);
+  }
+  void operator()(const gestures::SaveAs&) {
+    if (doc == nullptr) throw std::invalid_argument("No document is open.");
+    host.saveAsWithDialog(doc);
+  }
+};
+
+std::optional<std::string> Session::gesture(const Gesture& gesture) {
   return ui_.run([&]() -> std::optional<std::string> {
     lastError_.clear();
-    try {
-      runGesture(gesture);
-    } catch (const HostError& error) {
-      lastError_ = error.what();
-    } catch (const std::invalid_argument& error) {
-      lastError_ = error.what();
-    } catch (const json::exception&) {
-      lastError_ = "The workbench sent a gesture it does not know.";
-    } catch (const std::exception& error) {
-      lastError_ = error.what();
-    }
-    publish();
+    // Every failure becomes the person's message: the state is published and answered anyway.
+    const auto noted = [this](auto&& step) {
+      try {
+        step();
+      } catch (const std::exception& error) {
+        if (lastError_.empty()) lastError_ = personText(error.what());
+      }
+    };
+    noted([&] { std::visit(Runner{*this}, gesture); });
+    noted([&] { keepShowable(); });
+    noted([&] { publish(); });
     if (lastError_.empty()) return std::nullopt;
     return lastError_;
   });
 }
 
-void Session::runGesture(const json& gesture) {
-  viewer::Host& host = *host_;
-  const std::string kind = gesture.at("kind").get<std::string>();
-  const AVDoc doc = host.activeDocument();
-  const AVPageView view = doc != nullptr ? host.pageView(doc) : nullptr;
-  auto needView = [&] {
-    if (view == nullptr) throw std::invalid_argument("No document is open.");
-  };
-
-  if (kind == "menu") {
-    const auto title = viewer::windows::toHostText(text(gesture, "title"));
-    if (!title) throw std::invalid_argument("No such menu item.");
-    host.chooseMenuItem(*title);
-  } else if (kind == "button") {
-    const auto helpText = viewer::windows::toHostText(text(gesture, "helpText"));
-    if (!helpText) throw std::invalid_argument("No such button.");
-    host.pressButton(*helpText);
-  } else if (kind == "pageMouse") {
-    needView();
-    host.mouseGesture(view, point(gesture.at("press")), point(gesture.at("release")));
-  } else if (kind == "pageRightClick") {
-    needView();
-    const AVDevPoint at = point(gesture.at("at"));
-    host.rightClick(view, at.x, at.y);
-  } else if (kind == "deleteSelection") {
-    needView();
-    host.deleteSelection(view);
-  } else if (kind == "showPage") {
-    needView();
-    host.showPage(view, smallWhole(gesture.at("page")));
-  } else if (kind == "zoom") {
-    needView();
-    host.setZoom(view, smallWhole(gesture.at("percent")));
-  } else if (kind == "zoomStep") {
-    needView();
-    const int now = host.zoom(view);
-    const bool in = smallWhole(gesture.at("direction")) > 0;
-    int next = now;
-    for (int step : kZoomSteps) {
-      if (in && step > now) {
-        next = step;
-        break;
-      }
-      if (!in && step < now) next = step;
-    }
-    host.setZoom(view, next);
-  } else if (kind == "document") {
-    const auto open = host.documents();
-    const auto index = static_cast<std::size_t>(whole(gesture.at("index"), 0, 1000));
-    if (index >= open.size()) throw std::invalid_argument("No such document.");
-    host.activateDocument(open[index]);
-  } else if (kind == "pixelRatio") {
-    pixelRatio_ = static_cast<int>(whole(gesture.at("ratio"), 1, 4));
-  } else if (kind == "press") {
-    check(viewer::windows::press(window(gesture), smallWhole(gesture.at("id"))));
-  } else if (kind == "type") {
-    check(viewer::windows::type(window(gesture), smallWhole(gesture.at("id")),
-                                text(gesture, "text")));
-  } else if (kind == "key") {
-    check(viewer::windows::pressKey(window(gesture),
-                                    static_cast<int>(whole(gesture.at("key"), 1, 255)),
-                                    gesture.value("shift", false)));
-  } else if (kind == "close") {
-    check(viewer::windows::clickCloseBox(window(gesture)));
-  } else if (kind == "move") {
-    check(viewer::windows::move(window(gesture), smallWhole(gesture.at("left")),
-                                smallWhole(gesture.at("top"))));
-  } else if (kind == "save") {
-    if (doc == nullptr) throw std::invalid_argument("No document is open.");
-    host.save(doc);
-  } else if (kind == "saveAs") {
-    if (doc == nullptr) throw std::invalid_argument("No document is open.");
-    host.saveAsWithDialog(doc);
-  } else {
-    throw std::invalid_argument("The workbench sent a gesture it does not know.");
-  }
-}
-
-std::string Session::cursorAt(const json& at) {
-  const AVDevPoint where = point(at);
+std::string Session::cursorAt(AVDevPoint where) {
   return ui_.run([&]() -> std::string {
     const AVDoc doc = host_->activeDocument();
     if (doc == nullptr) return "host";
@@ -229,11 +212,19 @@ std::string Session::cursorAt(const json& at) {
   });
 }
 
+void Session::keepShowable() {
+  const AVDoc doc = host_->activeDocument();
+  if (doc == nullptr) return;
+  const AVPageView view = host_->pageView(doc);
+  const int largest = host_->largestZoom(view, kMostImagePixels);
+  if (host_->zoom(view) > largest) host_->setZoom(view, largest);
+}
+
 json Session::documentState() {
   viewer::Host& host = *host_;
   json documents = json::array();
   for (AVDoc doc : host.documents()) {
-    documents.push_back({{"name", host.documentPath(doc).filename().string()},
+    documents.push_back({{"name", viewer::validUtf8(host.documentPath(doc).filename().string())},
                          {"active", doc == host.activeDocument()}});
   }
   json state = {{"documents", documents}, {"view", nullptr}};
@@ -246,10 +237,11 @@ json Session::documentState() {
     selection = {
         {"left", box->left}, {"top", box->top}, {"right", box->right}, {"bottom", box->bottom}};
   }
-  state["view"] = {{"page", host.currentPage(view)}, {"pageCount", host.pageCount(doc)},
-                   {"zoom", host.zoom(view)},        {"width", shown.width},
-                   {"height", shown.height},         {"rotation", shown.rotation},
-                   {"selection", selection}};
+  state["view"] = {
+      {"page", host.currentPage(view)}, {"pageCount", host.pageCount(doc)},
+      {"zoom", host.zoom(view)},        {"largestZoom", host.largestZoom(view, kMostImagePixels)},
+      {"width", shown.width},           {"height", shown.height},
+      {"rotation", shown.rotation},     {"selection", selection}};
   return state;
 }
 
@@ -262,11 +254,14 @@ void Session::publish() {
   if (const AVDoc doc = host.activeDocument()) {
     const AVPageView view = host.pageView(doc);
     try {
-      const std::string& png = host.pageImage(view, host.zoom(view) * pixelRatio_);
+      // A dense screen at the largest zoom gets a softer image rather than a slow one.
+      const int scale =
+          std::min(host.zoom(view) * pixelRatio_, host.largestImageScale(view, kMostImagePixels));
+      const std::string& png = host.pageImage(view, scale);
       image =
           pageImage_ && *pageImage_ == png ? pageImage_ : std::make_shared<const std::string>(png);
     } catch (const HostError& error) {
-      if (lastError_.empty()) lastError_ = error.what();
+      if (lastError_.empty()) lastError_ = personText(error.what());
     }
   }
   if (image != pageImage_) ++imageNumber_;
@@ -333,9 +328,15 @@ std::pair<std::string, std::string> Session::download() {
   return {std::move(bytes).str(), path.filename().string()};
 }
 
-void Session::waitForChange(long seen, std::chrono::milliseconds timeout) const {
+void Session::waitForChange(long seen, std::chrono::milliseconds timeout,
+                            const std::atomic<bool>& stop) const {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout, [&] { return closed_ || version_ != seen; });
+  changed_.wait_for(lock, timeout, [&] { return closed_ || version_ != seen || stop; });
+}
+
+void Session::wake() const {
+  std::lock_guard lock(mutex_);
+  changed_.notify_all();
 }
 
 void Session::close() {

@@ -2,6 +2,7 @@
 // gestures the page sends, and the state the page shows, published after every gesture.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "browser_dialogs.h"
+#include "gestures.h"
 #include "viewer/host.h"
 #include "viewer/ui_thread.h"
 
@@ -37,23 +39,29 @@ class Session {
 
   // Runs one gesture of the page on the UI thread. Answers an error message for the person, or
   // none. The new state is published either way.
-  std::optional<std::string> gesture(const nlohmann::json& gesture);
-  // The cursor over the page view at (x, y): "cross", "no", "arrow" or "host".
-  std::string cursorAt(const nlohmann::json& at);
+  std::optional<std::string> gesture(const Gesture& gesture);
+  // The cursor over the page view at a device point: "cross", "no", "arrow" or "host".
+  std::string cursorAt(AVDevPoint where);
   std::optional<std::string> answerDialog(long id, const nlohmann::json& reply);
   void dismissAlert(long id);
   // The active document's file as last saved, and its name.
   std::pair<std::string, std::string> download();
 
   Published published() const;
-  // Waits until the version passes `seen`, `timeout` passes or the session closes.
-  void waitForChange(long seen, std::chrono::milliseconds timeout) const;
+  // Waits until the version passes `seen`, `timeout` passes, the session closes or `stop` is
+  // set and wake() called.
+  void waitForChange(long seen, std::chrono::milliseconds timeout,
+                     const std::atomic<bool>& stop) const;
+  void wake() const;
   // Releases every wait: dialogs answer No or Cancel, waiting pages are let go.
   void close();
   bool closed() const;
 
  private:
-  void runGesture(const nlohmann::json& gesture);
+  struct Runner;
+  // Lowers the zoom to the largest the active page can be shown whole at (a page turned to, or
+  // a document opened, may need less than the zoom that was set).
+  void keepShowable();
   // Called on the UI thread: reads the host and the window system and publishes the result.
   void publish();
   nlohmann::json documentState();

@@ -1,23 +1,12 @@
 // The workbench page: shows the state the server publishes and sends the person's gestures.
+import { connect, follow, getBlob, getJson, NO_SECRET, post } from '/api.js';
 import { renderWindows } from '/windows.js';
 import { PageView } from '/page.js';
 
+export { post };
+
 let shown = { version: -1 };
 const $ = (id) => document.getElementById(id);
-
-export async function post(path, body) {
-  try {
-    const res = await fetch(path, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(body),
-    });
-    const data = await res.json();
-    return { ok: res.ok, ...data };
-  } catch {
-    return { ok: false, error: 'The workbench does not answer; it may have ended.' };
-  }
-}
 
 // Gestures reach the server one after another, in the order the person made them: sent at
 // once, keys typed quickly could overtake each other on their way ("2+3=" arriving as "23+=").
@@ -129,7 +118,8 @@ function renderViewBar(state) {
   }
   documents.selectedIndex = state.documents.findIndex((d) => d.active);
   const view = state.view;
-  for (const id of ['first', 'previous', 'next', 'last', 'zoomIn', 'zoomOut', 'save', 'saveAs']) {
+  for (const id of ['first', 'previous', 'next', 'last', 'zoomIn', 'zoomOut', 'save', 'saveAs',
+    'download']) {
     $(id).disabled = !view;
   }
   if (!view) return;
@@ -143,6 +133,11 @@ function renderViewBar(state) {
     zoom.add(new Option(`${view.zoom}%`, String(view.zoom)));
   }
   zoom.value = String(view.zoom);
+  // Past the largest zoom the page could not be shown whole.
+  for (const option of zoom.options) {
+    option.disabled = option.value !== 'fit' && Number(option.value) > view.largestZoom;
+  }
+  $('zoomIn').disabled = view.zoom >= view.largestZoom;
   $('rotation').textContent = view.rotation ? `Turned ${view.rotation}°` : '';
   $('deleteSelection').disabled = !view.selection;
 }
@@ -162,6 +157,7 @@ function wireViewBar() {
       const view = shown.view;
       const pageWidth = (view.width * 100) / view.zoom;
       percent = Math.max(10, Math.floor(((($('pageArea').clientWidth - 40) / pageWidth) * 100)));
+      percent = Math.min(percent, view.largestZoom);
     }
     gesture({ kind: 'zoom', percent });
   });
@@ -170,9 +166,11 @@ function wireViewBar() {
   );
   $('deleteSelection').addEventListener('click', () => gesture({ kind: 'deleteSelection' }));
   $('save').addEventListener('click', () => gesture({ kind: 'save' }));
+  $('download').addEventListener('click', download);
   $('saveAs').addEventListener('click', () => gesture({ kind: 'saveAs' }));
   $('quit').addEventListener('click', async () => {
     await post('/api/quit', {});
+    stopFollowing();
     document.body.replaceChildren(
       Object.assign(document.createElement('p'), {
         textContent: 'Quillmark has ended. You can close this tab.',
@@ -278,13 +276,40 @@ function apply(state) {
 }
 
 async function refresh() {
-  const res = await fetch('/api/state');
-  if (res.ok) apply(await res.json());
+  try {
+    apply(await getJson('/api/state'));
+  } catch (error) {
+    showError(error.message);
+  }
 }
 
-wireViewBar();
-const ratio = Math.min(4, Math.max(1, Math.round(window.devicePixelRatio || 1)));
-gesture({ kind: 'pixelRatio', ratio }).then(() => {
-  const events = new EventSource('/api/events');
-  events.addEventListener('message', (event) => apply(JSON.parse(event.data)));
-});
+// The file as last saved, fetched with the tab's secret and handed to the browser to keep.
+async function download() {
+  try {
+    const { blob } = await getBlob('/api/download');
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = shown.documents?.find((d) => d.active)?.name || 'document.pdf';
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  } catch (error) {
+    showError(error.message);
+  }
+}
+
+let stopFollowing = () => {};
+
+async function start() {
+  wireViewBar();
+  if (!(await connect())) {
+    document.body.replaceChildren(
+      Object.assign(document.createElement('p'), { textContent: NO_SECRET, role: 'alert' }),
+    );
+    return;
+  }
+  const ratio = Math.min(4, Math.max(1, Math.round(window.devicePixelRatio || 1)));
+  await gesture({ kind: 'pixelRatio', ratio });
+  stopFollowing = follow(apply);
+}
+
+start();

@@ -1,5 +1,7 @@
 // The page view: the page image at the view's size, the host's cursor over it, and the mouse
 // gestures on it in device pixels of the page view.
+import { getBlob } from '/api.js';
+
 const CURSORS = { cross: 'crosshair', no: 'not-allowed', arrow: 'default', host: 'auto' };
 
 export class PageView {
@@ -73,16 +75,23 @@ export class PageView {
     const version = view.image;
     if (version !== this.imageVersion) {
       this.imageVersion = version;
-      const next = new Image();
-      next.src = `/api/page.png?v=${version}`;
-      next.decode().then(
-        () => {
-          if (this.imageVersion !== version) return;
-          this.image.src = next.src;
+      // Fetched with the tab's secret; shown from memory, the last image let go.
+      getBlob(`/api/page.png?v=${version}`)
+        .then(async ({ blob }) => {
+          const url = URL.createObjectURL(blob);
+          const next = new Image();
+          next.src = url;
+          await next.decode();
+          if (this.imageVersion !== version) {
+            URL.revokeObjectURL(url);
+            return;
+          }
+          const old = this.image.src;
+          this.image.src = url;
+          if (old.startsWith('blob:')) URL.revokeObjectURL(old);
           this.element.dataset.imageVersion = String(version);
-        },
-        () => {},
-      );
+        })
+        .catch(() => {});
     }
     const box = view.selection;
     this.selectionBox.hidden = !box;

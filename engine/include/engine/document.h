@@ -119,6 +119,9 @@ struct Signature {
 class Document {
  public:
   static constexpr int kMaxScalePercent = 6400 * 4;
+  // A page drawn at the largest zoom a user can pick is about 50,000 pixels on a side; anything
+  // bigger would take gigabytes.
+  static constexpr double kMaxImagePixels = 120e6;
 
   // Throws HostError with a one-line message naming the file when it is missing, unreadable,
   // not a PDF, damaged beyond repair, needs a password to open or, to be marked, does not
@@ -235,6 +238,9 @@ class Document {
   // annotations, drawn at `scalePercent` (100: one pixel per point). One image per page is kept
   // until pageContentsChanged(pageNum) or a draw at another scale.
   const PageImage& pageImage(int pageNum, int scalePercent);
+  // The largest scale at which the page's image has at most `mostPixels` pixels (and at most
+  // kMaxImagePixels, the most pageImage draws).
+  int largestImageScale(int pageNum, double mostPixels);
 
   // Words of the page content in reading order, computed once and kept until
   // pageContentsChanged(pageNum), which also forgets the page's image. Once the page was

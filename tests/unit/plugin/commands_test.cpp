@@ -532,6 +532,46 @@ TEST_F(StartupLogTest, ALogThatIsNotARegularFileIsSkippedWithAWarning) {
             std::string::npos);
 }
 
+// A log named after a symbolic link or a PDF (the document being opened, for one) is left as it
+// is, with a warning: the link could lead anywhere, and a line appended to a PDF changes it.
+TEST_F(StartupLogTest, ALinkOrAPdfIsNeverWrittenTo) {
+  const auto target = dir_ / "elsewhere.txt";
+  std::ofstream(target) << "someone's file\n";
+  const auto link = dir_ / "link.log";
+  std::filesystem::create_symlink(target, link);
+  const auto dangling = dir_ / "dangling.log";
+  std::filesystem::create_symlink(dir_ / "made-through-the-link.txt", dangling);
+  const auto document = dir_ / "document.pdf";
+  std::filesystem::copy_file(SampleWorkpaperPath(), document);
+  const auto junkFirst = dir_ / "junk-first.pdf";
+  std::ofstream(junkFirst) << "junk before the header\n%PDF-1.7\n";
+  const std::string documentBytes = Read(document);
+  struct Case {
+    std::filesystem::path log;
+    std::filesystem::path unchanged;
+    std::string before;
+    const char* why;
+  };
+  const Case cases[] = {
+      {link, target, "someone's file\n", "is a symbolic link"},
+      {dangling, dir_ / "made-through-the-link.txt", "", "is a symbolic link"},
+      {document, document, documentBytes, "is a PDF document"},
+      {junkFirst, junkFirst, "junk before the header\n%PDF-1.7\n", "is a PDF document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log.filename().string());
+    setenv("QUILLMARK_LOG", c.log.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    Start(1);
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find(c.log.string() + " " + c.why + "; nothing was written"),
+              std::string::npos)
+        << warning;
+    EXPECT_EQ(Read(c.unchanged), c.before);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "made-through-the-link.txt"));
+}
+
 TEST_F(StartupLogTest, ALogThatCannotBeWrittenIsSkippedQuietly) {
   setenv("QUILLMARK_LOG", dir_.c_str(), 1);  // a folder, not a file
   Restart();

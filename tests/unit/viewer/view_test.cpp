@@ -195,6 +195,46 @@ TEST(PageViewLimits, PointsBeyondTheCoordinatesAreRefused) {
   EXPECT_THROW(host.pageToDevice(view, {Int16ToFixed(546), Int16ToFixed(676)}), HostError);
 }
 
+// The largest zoom keeps the whole shown page in 16-bit device space and its image within the
+// pixels asked for, never more than the engine draws (120 million: 4200 x 600 points at 689% is
+// 119.7 million).
+TEST(PageViewLimits, TheLargestZoomShowsTheWholePage) {
+  testing::PageLayout wide;
+  wide.mediaBox = {0, 0, 4200, 600};  // the image limits it first
+  testing::PageLayout tall;
+  tall.mediaBox = {0, 0, 600, 20000};  // device space limits it first
+  testing::PageLayout tiny;
+  tiny.mediaBox = {0, 0, 10, 10};
+  const auto path = testing::scratchDir() / "largest_zoom.pdf";
+  testing::writePdf(path, {wide, tall, tiny});
+  Host host;
+  const AVPageView view = host.pageView(host.openDocument(path));
+  struct Case {
+    int page;
+    double mostPixels;
+    int largest;
+  };
+  const Case cases[] = {
+      {0, 1e12, 689},             // the engine's limit
+      {0, 32e6, 356},             // 14,953 x 2,137 pixels
+      {1, 1e12, 163},             // 16-bit device space
+      {1, 1e6, 28},               // 169 x 5,601 pixels
+      {2, 1e12, Host::kMaxZoom},  // the zoom's own limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    host.showPage(view, c.page);
+    host.setZoom(view, 100);
+    EXPECT_EQ(host.largestZoom(view, c.mostPixels), c.largest);
+    host.setZoom(view, c.largest);
+    EXPECT_NO_THROW(host.shownPage(view));
+    EXPECT_EQ(host.zoom(view), c.largest) << "the zoom is the caller's to keep to";
+  }
+  host.showPage(view, 1);
+  host.setZoom(view, 164);
+  EXPECT_THROW(host.shownPage(view), HostError);
+}
+
 // A page's turn as the host reports it, shows it, maps clicks on it and draws it: /Rotate from
 // the page or, when the page has none, from the page tree; whole multiples of 90 modulo 360; any
 // other value no turn at all.

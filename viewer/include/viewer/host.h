@@ -96,6 +96,11 @@ class Host {
   static constexpr int kMaxZoom = 6400;
   // 100: one device pixel per point. HostError outside kMinZoom..kMaxZoom.
   void setZoom(AVPageView view, int percent);
+  // The largest zoom at which all of the shown page lies within 16-bit device space (so that
+  // every point of it can be clicked) and its image has at most `mostPixels` pixels (and no more
+  // than pageImage draws); at least kMinZoom, at most kMaxZoom. Above it only part of the page
+  // can be reached; a front-end that shows the whole page keeps to it.
+  int largestZoom(AVPageView view, double mostPixels) const;
   int currentPage(AVPageView view) const;  // 0-based
   int zoom(AVPageView view) const;
   // HostError for a point that page coordinates (16.16) or device coordinates (16 bits) cannot
@@ -114,8 +119,12 @@ class Host {
   };
   ShownPage shownPage(AVPageView view) const;
   // The shown page drawn with its annotations at `scalePercent` (the zoom times the screen's
-  // pixel density), as PNG; drawn again only after the page's content changed.
+  // pixel density), as PNG; drawn again only after the page's content changed. HostError above
+  // largestImageScale(view, any number of pixels).
   const std::string& pageImage(AVPageView view, int scalePercent);
+  // The largest scale at which the shown page's image has at most `mostPixels` pixels and
+  // pageImage draws it.
+  int largestImageScale(AVPageView view, double mostPixels) const;
   // Warnings met while opening documents (a repaired file), one line each.
   const std::vector<std::string>& warnings() const;
 
