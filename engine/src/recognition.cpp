@@ -208,6 +208,9 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {
     throw HostError("Text recognition was given no page image.");
   }
+  // One uniform block: a ledger's rows read across their columns, so that a figure's line holds
+  // its account and its CR or DR.
+  engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
   engine->SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
   engine->SetSourceResolution(image.dpi);
   if (engine->Recognize(nullptr) != 0) throw HostError("Text recognition failed on the page.");
