@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "commands.h"
+#include "exit_codes.h"
 #include "sdk/host_error.h"
 #include "viewer/redaction_check.h"
 
@@ -14,17 +15,17 @@ int runCheckRedactions(const std::filesystem::path& pdf, std::ostream& out, std:
     check = viewer::checkMarkedRedactions(pdf);
   } catch (const HostError& e) {
     err << "quillmark: " << e.what() << '\n';
-    return 2;
+    return kExitUnusable;
   }
   out << pdf.string() << ": " << check.regions
       << (check.regions == 1 ? " marked region" : " marked regions");
   if (check.findings.empty()) {
     out << ", nothing inside\n";
-    return 0;
+    return kExitDone;
   }
   out << "; applying them would remove:\n";
   for (const auto& finding : check.findings) out << "  " << finding << '\n';
-  return 1;
+  return kExitFailed;
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "exit_codes.h"
 #include "sdk/host_error.h"
 #include "viewer/words_report.h"
 
@@ -54,14 +55,14 @@ int runWords(const std::filesystem::path& pdf, int page, bool json, std::ostream
     words = viewer::readWords(pdf, page);
   } catch (const HostError& e) {
     err << "quillmark: " << e.what() << '\n';
-    return 2;
+    return kExitUnusable;
   }
   if (json) {
     printJson(pdf, words, out);
   } else {
     printText(pdf, words, out);
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace cli
