@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "commands.h"
+#include "exit_codes.h"
 #include "sdk/host_error.h"
 #include "viewer/redaction_check.h"
 #include "viewer/text.h"
@@ -21,14 +22,14 @@ int runCheckRedactions(const std::filesystem::path& pdf, const std::vector<doubl
                        std::ostream& out, std::ostream& err) {
   if (numbers.size() % kRegionNumbers != 0) {
     err << "quillmark: --region takes five numbers: PAGE LEFT BOTTOM RIGHT TOP\n";
-    return 2;
+    return kExitUnusable;
   }
   std::vector<viewer::GivenRegion> given;
   for (std::size_t i = 0; i + kRegionNumbers <= numbers.size(); i += kRegionNumbers) {
     const double page = numbers[i];
     if (page != std::floor(page) || page < 1 || page > 1e6) {
       err << "quillmark: --region takes the page first, a whole number from 1\n";
-      return 2;
+      return kExitUnusable;
     }
     given.push_back(
         {static_cast<int>(page), numbers[i + 1], numbers[i + 2], numbers[i + 3], numbers[i + 4]});
@@ -39,18 +40,18 @@ int runCheckRedactions(const std::filesystem::path& pdf, const std::vector<doubl
         given.empty() ? viewer::checkMarkedRedactions(pdf) : viewer::checkGivenRegions(pdf, given);
   } catch (const HostError& e) {
     err << "quillmark: " << viewer::printable(e.what()) << '\n';
-    return 2;
+    return kExitUnusable;
   }
   const char* noun = given.empty() ? (check.regions == 1 ? " marked region" : " marked regions")
                                    : (check.regions == 1 ? " given region" : " given regions");
   out << viewer::printable(pdf.string()) << ": " << check.regions << noun;
   if (check.findings.empty()) {
     out << ", nothing inside\n";
-    return 0;
+    return kExitDone;
   }
   out << (given.empty() ? "; applying them would remove:\n" : "; inside them:\n");
   for (const auto& finding : check.findings) out << "  " << viewer::printable(finding) << '\n';
-  return 1;
+  return kExitFailed;
 }
 
 }  // namespace cli

@@ -1,5 +1,4 @@
-// The quillmark subcommands. Each answers the process exit code: 0 done, 1 a failed check,
-// 2 a usage error or a file that cannot be used.
+// The quillmark subcommands. Each answers the process exit code (exit_codes.h).
 #pragma once
 
 #include <filesystem>

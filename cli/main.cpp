@@ -7,6 +7,7 @@
 
 #include "allocator.h"
 #include "commands.h"
+#include "exit_codes.h"
 #include "usage.h"
 
 int main(int argc, char** argv) {
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
       "Write a copy of a scanned PDF whose pages carry the words read on them as invisible, "
       "searchable text, appended to the original bytes");
   ocr->add_option("IN", ocrSource, "the scanned PDF")->required();
-  ocr->add_option("-o", ocrTarget, "the copy to write")
+  ocr->add_option("-o,--output", ocrTarget, "the copy to write")
       ->required()
       ->check([](const std::string& name) {
         return name.empty() ? std::string("-o needs a file name, not an empty one") : std::string();
@@ -104,10 +105,13 @@ int main(int argc, char** argv) {
   run->add_option("IN", runDocument, "the PDF to open; written only by the script's save")
       ->required();
   run->add_option("SCRIPT", runScriptFile, "the session script")->required();
-  run->add_option("-o", runOutput, "save the document to this file at the end, as Save As does")
-      ->check([](const std::string& name) {
-        return name.empty() ? std::string("-o needs a file name, not an empty one") : std::string();
-      });
+  auto* runOutputOption =
+      run->add_option("-o,--output", runOutput,
+                      "save the document to this file at the end, as Save As does")
+          ->check([](const std::string& name) {
+            return name.empty() ? std::string("-o needs a file name, not an empty one")
+                                : std::string();
+          });
   run->add_option("--plugins", runPlugIns,
                   "the plug-ins folder (default: plugins/ beside quillmark)");
 
@@ -122,19 +126,24 @@ int main(int argc, char** argv) {
   open->add_option("--plugins", openPlugIns,
                    "the plug-ins folder (default: plugins/ beside quillmark)");
 
+  std::string helpTopic;
+  auto* help = app.add_subcommand("help", "Show the commands, or what COMMAND takes");
+  help->add_option("COMMAND", helpTopic, "the command to show");
+
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   if (const auto mistake = cli::unknownName(app, args)) {
-    std::cerr << "quillmark: " << *mistake << " (quillmark --help lists them)\n";
-    return 2;
+    std::cerr << "quillmark: " << *mistake << "\n";
+    return cli::kExitUnusable;
   }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    // Usage errors exit with 2, as every bad input of the command line does.
+    // Usage errors are unusable input, as every bad input of the command line is.
     const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    return code == 0 ? cli::kExitDone : cli::kExitUnusable;
   }
 
+  if (*help) return cli::showHelp(app, helpTopic, std::cout, std::cerr);
   if (*marks) return cli::runMarks(marksFile, marksJson, std::cout, std::cerr);
   if (*words) {
     return cli::runWords(wordsFile, wordsPage, wordsLanguage, wordsJson, std::cout, std::cerr);
@@ -160,7 +169,7 @@ int main(int argc, char** argv) {
     cli::RunRequest request{
         runDocument, runScriptFile, std::nullopt,
         runPlugIns.empty() ? cli::defaultPlugInsFolder() : std::filesystem::path(runPlugIns)};
-    if (run->count("-o") > 0) request.output = runOutput;
+    if (runOutputOption->count() > 0) request.output = runOutput;
     return cli::runScript(request, std::cout, std::cerr);
   }
   if (*open) {
@@ -170,5 +179,5 @@ int main(int argc, char** argv) {
         openPort};
     return cli::runOpen(request, std::cout, std::cerr);
   }
-  return 2;
+  return cli::kExitUnusable;
 }

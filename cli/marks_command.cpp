@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "exit_codes.h"
 #include "marks_report.h"
 #include "sdk/host_error.h"
 #include "viewer/text.h"
@@ -97,7 +98,7 @@ int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std
     report = readMarks(pdf);
   } catch (const HostError& e) {
     err << "quillmark: " << viewer::printable(e.what()) << '\n';
-    return 2;
+    return kExitUnusable;
   }
   for (const auto& warning : report.warnings) {
     err << "quillmark: warning: " << viewer::printable(warning) << '\n';
@@ -107,7 +108,7 @@ int runMarks(const std::filesystem::path& pdf, bool json, std::ostream& out, std
   } else {
     printText(pdf, report, out);
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "exit_codes.h"
 #include "progress.h"
 #include "sdk/host_error.h"
 #include "viewer/text_layer.h"
@@ -43,7 +44,7 @@ int runOcr(const OcrRequest& request, std::ostream& out, std::ostream& err) {
   } catch (const HostError& e) {
     progress.clear();
     err << "quillmark: " << e.what() << '\n';
-    return 2;
+    return kExitUnusable;
   }
   progress.clear();
   out << request.target.string() << ": " << outcome.words
@@ -56,7 +57,7 @@ int runOcr(const OcrRequest& request, std::ostream& out, std::ostream& err) {
     if (outcome.signatures > 0) out << "; its signatures no longer verify";
     out << ".\n";
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "exit_codes.h"
 #include "workbench/workbench.h"
 
 namespace cli {
@@ -27,7 +28,7 @@ int runOpen(const OpenRequest& request, std::ostream& out, std::ostream& err) {
     bench.emplace(workbench::Options{request.documents, request.plugIns, request.port});
   } catch (const std::exception& error) {
     err << "quillmark: " << error.what() << '\n';
-    return 2;
+    return kExitUnusable;
   }
   out << "Quillmark workbench: " << bench->url() << std::endl;
 
@@ -42,7 +43,7 @@ int runOpen(const OpenRequest& request, std::ostream& out, std::ostream& err) {
   signals.join();
   bench.reset();
   out << "Quillmark workbench ended." << std::endl;
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace cli

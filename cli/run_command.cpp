@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "commands.h"
+#include "exit_codes.h"
 #include "script/runner.h"
 #include "script/script.h"
 #include "sdk/host_error.h"
@@ -45,54 +46,54 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
   const auto source = readFile(request.script);
   if (!source) {
     err << "quillmark: cannot read the script " << viewer::printable(name) << '\n';
-    return 2;
+    return kExitUnusable;
   }
   // A run with its two files swapped, or any file that is not a script, is one mistake, not a
   // syntax error on every line of it.
   if (source->starts_with("%PDF-")) {
     err << "quillmark: " << name << " is a PDF, not a session script; the document comes first: "
         << "quillmark run DOCUMENT.pdf SCRIPT\n";
-    return 2;
+    return kExitUnusable;
   }
   if (!script::isText(*source)) {
     err << "quillmark: " << name << " is not a session script: a script is UTF-8 text\n";
-    return 2;
+    return kExitUnusable;
   }
   const script::Script parsed = script::parse(*source);
   if (!parsed.errors.empty()) {
     script::reportSyntaxErrors(parsed, name, err);
-    return 2;
+    return kExitUnusable;
   }
   if (request.output && sameFile(*request.output, request.document)) {
     err << "quillmark: -o " << viewer::printable(request.output->string())
         << " names the document itself; the document is written only by the script's save\n";
-    return 2;
+    return kExitUnusable;
   }
 
   viewer::Host host;
   if (const auto reason = host.loadPlugIn(request.plugIns)) {
     err << "quillmark: " << *reason << '\n';
-    return 2;
+    return kExitUnusable;
   }
   AVDoc doc = nullptr;
   try {
     doc = host.openDocument(request.document);
   } catch (const HostError& error) {
     err << "quillmark: " << viewer::printable(error.what()) << '\n';
-    return 2;
+    return kExitUnusable;
   }
   for (const auto& warning : host.warnings()) {
     err << "quillmark: warning: " << viewer::printable(warning) << '\n';
   }
 
-  if (!script::run(parsed, name, host, out, err)) return 1;
+  if (!script::run(parsed, name, host, out, err)) return kExitFailed;
   if (request.output) {
     const std::size_t dialogsBefore = host.dialogs().size();
     try {
       host.saveAs(doc, *request.output);
     } catch (const HostError& error) {
       err << "quillmark: " << viewer::printable(error.what()) << '\n';
-      return 1;
+      return kExitFailed;
     }
     // What the save told the user (a signed document copied as a complete rewrite, the check of
     // applied redactions in the written file), written as the script's transcript writes them.
@@ -106,7 +107,7 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
     }
     out << "saved: " << viewer::printable(request.output->string()) << '\n';
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace cli

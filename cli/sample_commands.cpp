@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "commands.h"
+#include "exit_codes.h"
 #include "samples/samples.h"
 #include "sdk/host_error.h"
 
@@ -24,9 +25,9 @@ int runSample(const std::filesystem::path& out, SampleKind kind, std::ostream& e
     }
   } catch (const std::exception& e) {
     err << "quillmark: cannot write " << out.string() << ": " << e.what() << '\n';
-    return 2;
+    return kExitUnusable;
   }
-  return 0;
+  return kExitDone;
 }
 
 int runLedger(const std::filesystem::path& out, int pages, std::ostream& err) {
@@ -34,9 +35,9 @@ int runLedger(const std::filesystem::path& out, int pages, std::ostream& err) {
     samples::writeLedger(out, pages);
   } catch (const std::exception& e) {
     err << "quillmark: cannot write " << out.string() << ": " << e.what() << '\n';
-    return 2;
+    return kExitUnusable;
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace cli

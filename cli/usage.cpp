@@ -1,7 +1,10 @@
 #include "usage.h"
 
 #include <algorithm>
+#include <ostream>
 #include <vector>
+
+#include "exit_codes.h"
 
 namespace cli {
 namespace {
@@ -35,11 +38,24 @@ bool isOption(const std::string& arg) {
   return !(arg[1] >= '0' && arg[1] <= '9') && arg[1] != '.';  // -5 is a number
 }
 
+// Where the user sees what `command` takes.
+std::string helpFor(const CLI::App& command) {
+  const CLI::App* parent = command.get_parent();
+  return parent == nullptr ? "quillmark --help lists them"
+                           : "quillmark help " + command.get_name() + " lists what it takes";
+}
+
 std::string complaint(std::string_view what, const std::string& name,
-                      const std::vector<std::string>& known) {
+                      const std::vector<std::string>& known, const CLI::App& command) {
   std::string line = "unknown " + std::string(what) + " \"" + name + "\"";
   if (!known.empty()) line += "; did you mean \"" + nearest(name, known) + "\"?";
-  return line;
+  return line + " (" + helpFor(command) + ")";
+}
+
+std::vector<std::string> commandNames(const CLI::App& app) {
+  std::vector<std::string> commands;
+  for (const CLI::App* sub : app.get_subcommands({})) commands.push_back(sub->get_name());
+  return commands;
 }
 
 }  // namespace
@@ -60,18 +76,35 @@ std::optional<std::string> unknownName(const CLI::App& app, std::span<const std:
       const std::string name = arg.substr(0, arg.find('='));
       const auto known = optionNames(*command);
       if (std::find(known.begin(), known.end(), name) == known.end()) {
-        return complaint("option", name, known);
+        return complaint("option", name, known, *command);
       }
       continue;
     }
     if (command != &app) continue;
-    std::vector<std::string> commands;
-    for (const CLI::App* sub : app.get_subcommands({})) commands.push_back(sub->get_name());
+    const auto commands = commandNames(app);
     const auto found = std::find(commands.begin(), commands.end(), arg);
-    if (found == commands.end()) return complaint("command", arg, commands);
+    if (found == commands.end()) return complaint("command", arg, commands, app);
     command = app.get_subcommand(arg);
   }
   return std::nullopt;
+}
+
+int showHelp(const CLI::App& app, const std::string& command, std::ostream& out,
+             std::ostream& err) {
+  if (command.empty()) {
+    // The program's own help: App::help() would show the help command's, the one parsed.
+    out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+    return kExitDone;
+  }
+  const auto commands = commandNames(app);
+  if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
+    err << "quillmark: " << complaint("command", command, commands, app) << "\n";
+    return kExitUnusable;
+  }
+  const CLI::App* sub = app.get_subcommand(command);
+  out << app.get_formatter()->make_help(sub, app.get_name() + " " + command,
+                                        CLI::AppFormatMode::Normal);
+  return kExitDone;
 }
 
 }  // namespace cli

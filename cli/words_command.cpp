@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "progress.h"
+#include "exit_codes.h"
 #include "sdk/host_error.h"
 #include "viewer/words_report.h"
 
@@ -71,7 +72,7 @@ int runWords(const std::filesystem::path& pdf, int page, const std::string& lang
     words = viewer::readWords(pdf, page, recognition);
   } catch (const HostError& e) {
     err << "quillmark: " << e.what() << '\n';
-    return 2;
+    return kExitUnusable;
   }
   // The page's text is listed still; what could not be read on its scan is told beside it.
   if (!words.recognitionProblem.empty()) err << "quillmark: " << words.recognitionProblem << '\n';
@@ -80,7 +81,7 @@ int runWords(const std::filesystem::path& pdf, int page, const std::string& lang
   } else {
     printText(pdf, words, out);
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace cli

@@ -123,14 +123,17 @@ class ExitCodesTest(RunCase):
 
 class SavingTest(RunCase):
     def test_o_saves_a_complete_copy_and_leaves_the_input_alone(self):
-        out = self.path("out.pdf")
-        result = self.run_script("page 1\nclick 10 10\nexpect no-alert\n", "-o", out)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout, "saved: %s\n" % out)
-        self.assertSampleUntouched()
-        subprocess.run(["qpdf", "--check", out], check=True, capture_output=True)
-        with pikepdf.open(out) as pdf:
-            self.assertEqual(len(pdf.pages), 5)
+        for spelling in ("-o", "--output", "--output="):
+            with self.subTest(spelling=spelling):
+                out = self.path("out%d.pdf" % len(spelling))
+                args = [spelling + out] if spelling.endswith("=") else [spelling, out]
+                result = self.run_script("page 1\nclick 10 10\nexpect no-alert\n", *args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "saved: %s\n" % out)
+                self.assertSampleUntouched()
+                subprocess.run(["qpdf", "--check", out], check=True, capture_output=True)
+                with pikepdf.open(out) as pdf:
+                    self.assertEqual(len(pdf.pages), 5)
 
     def test_o_naming_the_input_is_refused_before_anything_runs(self):
         link = self.path("same.pdf")
@@ -232,18 +235,45 @@ class NewcomerMistakesTest(RunCase):
         self.assertSampleUntouched()
 
     def test_unknown_names_are_named_with_the_nearest_known_one(self):
+        root = " (quillmark --help lists them)"
         for args, line in (
-                (["rnu"], 'quillmark: unknown command "rnu"; did you mean "run"?'),
-                (["wrods", self.sample], 'quillmark: unknown command "wrods"; did you mean "words"?'),
+                (["rnu"], 'quillmark: unknown command "rnu"; did you mean "run"?' + root),
+                (["wrods", self.sample],
+                 'quillmark: unknown command "wrods"; did you mean "words"?' + root),
                 (["marks", self.sample, "--jsn"],
-                 'quillmark: unknown option "--jsn"; did you mean "--json"?'),
+                 'quillmark: unknown option "--jsn"; did you mean "--json"?'
+                 " (quillmark help marks lists what it takes)"),
                 (["words", self.sample, "--pgae=2"],
-                 'quillmark: unknown option "--pgae"; did you mean "--page"?'),
-                (["--verison"], 'quillmark: unknown option "--verison"; did you mean "--version"?')):
+                 'quillmark: unknown option "--pgae"; did you mean "--page"?'
+                 " (quillmark help words lists what it takes)"),
+                (["run", self.sample, "s.qms", "--outptu", "x.pdf"],
+                 'quillmark: unknown option "--outptu"; did you mean "--output"?'
+                 " (quillmark help run lists what it takes)"),
+                (["help", "wrods"], 'quillmark: unknown command "wrods"; did you mean "words"?' + root),
+                (["--verison"], 'quillmark: unknown option "--verison"; did you mean "--version"?' + root)):
             with self.subTest(args=args):
                 result = self.quillmark(*args)
                 self.assertEqual(result.returncode, 2)
-                self.assertEqual(result.stderr, line + " (quillmark --help lists them)\n")
+                self.assertEqual(result.stderr, line + "\n")
+
+    def test_another_commands_option_is_never_offered(self):
+        # run takes --output and --plugins, marks neither.
+        result = self.quillmark("marks", self.sample, "--outpt")
+        self.assertEqual(result.returncode, 2)
+        self.assertNotIn("--output", result.stderr)
+        self.assertIn("(quillmark help marks lists what it takes)", result.stderr)
+
+    def test_help_shows_the_commands_or_what_one_takes(self):
+        listing = self.quillmark("help")
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        for command in ("marks", "words", "check-redactions", "sample", "ledger", "run", "open", "help"):
+            self.assertIn(command, listing.stdout)
+        run_help = self.quillmark("help", "run")
+        self.assertEqual(run_help.returncode, 0, run_help.stderr)
+        self.assertIn("-o,--output", run_help.stdout)
+        self.assertIn("--plugins", run_help.stdout)
+        self.assertNotIn("--json", run_help.stdout)
+        self.assertEqual(self.quillmark("help", "run").stdout, self.quillmark("run", "--help").stdout)
 
     def test_version(self):
         result = self.quillmark("--version")

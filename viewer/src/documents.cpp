@@ -56,14 +56,9 @@ std::filesystem::path Host::documentPath(AVDoc doc) const {
   return state_->document(doc).document.path();
 }
 
-void Host::save(AVDoc doc) {
-  DocumentEntry& entry = state_->document(doc);
-  if (entry.document.wasRepaired()) {
-    throw HostError(entry.document.path().string() +
-                    " was repaired when it was opened; use Save As to keep it under a new name.");
-  }
-  state_->saveDocument(entry);
-}
+// The engine alone decides what a file can take (Document::rewriteReason): a repaired file is
+// refused there, with the reason, and kept with Save As.
+void Host::save(AVDoc doc) { state_->saveDocument(state_->document(doc)); }
 
 void Host::State::saveDocument(DocumentEntry& entry) {
   const auto regions = entry.document.appliedRedactions();

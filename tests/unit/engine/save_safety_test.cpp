@@ -285,23 +285,34 @@ TEST_F(SaveSafetyTest, AReadOnlyFileOrFolderIsNamedNotTheTemporaryFile) {
 }
 
 // Saves killed at random moments leave no copy behind, at the latest once the next save of the
-// document has run.
+// document has run. The child says when each save begins; it is killed as its k-th save begins or
+// runs (k drawn at random), never after a guessed time.
 TEST_F(SaveSafetyTest, KilledSavesLeaveNothingBehind) {
-  samples::writeLedger(path_, 2000);
+  samples::writeLedger(path_, 200);
   std::mt19937 random(11);
   for (int round = 0; round < 8; ++round) {
     doc_.reset();
+    int begun[2];
+    ASSERT_EQ(::pipe(begun), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+      ::close(begun[0]);
       Document opened = Document::open(path_);
-      for (int i = 0; i < 20; ++i) {
+      for (int i = 0; i < 3; ++i) {
         opened.addAnnotation(0, -2, opened.createAnnotation(0, "FreeText", {1, 1, 2, 2}));
+        const char saving = 's';
+        if (::write(begun[1], &saving, 1) != 1) ::_exit(1);
         opened.saveIncremental();
       }
       ::_exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
+    ::close(begun[1]);
+    const int saves = 1 + static_cast<int>(random() % 3);
+    char saving = 0;
+    for (int i = 0; i < saves && ::read(begun[0], &saving, 1) == 1; ++i) {
+    }
     ::kill(child, SIGKILL);
+    ::close(begun[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
   }
