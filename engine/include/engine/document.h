@@ -216,19 +216,24 @@ class Document {
   // below; a word without ink (invisible recognised text) keeps its quad.
   std::vector<Quad> wordMarkQuads(int pageNum, std::span<const Quad> quads);
   // Removes everything under the given Redact annotations, in the page content and inside the
-  // form XObjects it draws: glyphs whose box meets a region, image pixels under it (an image
-  // wholly inside goes), paths that meet it, every annotation whose rectangle meets it and every
-  // form field with a widget there. Then paints each region's fill and overlay text and removes
-  // the Redact annotations. Marks that are not Redact annotations are left where they are.
-  // Answers the regions applied (none when no mark was a Redact annotation).
+  // form XObjects it draws, by the rules the check follows too: glyphs whose ink lies partly
+  // under a region, image pixels under it (an image wholly inside goes; one partly under keeps
+  // the rest, its colour space, depth and soft mask), the parts of paths inside it (paths are
+  // cut at its edges), every annotation whose rectangle meets it (kept only as its kind, place
+  // and name, and out of the structure tree) and every form field with a widget there, the
+  // words structure elements and marked content keep about what went, and the page's thumbnail.
+  // Then paints each region's fill and overlay text and removes the Redact annotations. Marks
+  // that are not Redact annotations are left where they are. Answers the regions applied (none
+  // when no mark was a Redact annotation).
   std::vector<RedactionRegion> applyRedactions(std::span<const ObjHandle> marks);
   // Redactions were applied since the document was last written: the next save must be a
   // complete, garbage-collected rewrite, and the regions wait for it to be checked.
   const std::vector<RedactionRegion>& appliedRedactions() const;
-  // What lies inside each region: text, paths, image pixels other than the region's fill,
-  // annotations and form fields; and, with `applied`, more than one revision in the file. With
-  // `applied` false the regions are still marked: the Redact annotations themselves are not
-  // findings.
+  // What lies inside each region, by the rules the apply follows: text (of hidden layers and of
+  // size 0 too), paths, tiling patterns, image and mask pixels other than the region's fill,
+  // stencil pixels, annotations (also those only the structure tree holds), form fields and the
+  // page's thumbnail; and, with `applied`, more than one revision in the file. With `applied`
+  // false the regions are still marked: the Redact annotations themselves are not findings.
   std::vector<RedactionFinding> inspectRegions(std::span<const RedactionRegion> regions,
                                                bool applied);
   // The regions of the document's pending Redact annotations, with their look.
