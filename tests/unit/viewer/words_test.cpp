@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pdf_fixture.h"
+#include "samples/samples.h"
 #include "sdk/host_error.h"
 #include "support.h"
+#include "viewer/dialogs.h"
 #include "viewer/host.h"
 
 namespace viewer {
@@ -136,6 +140,42 @@ TEST_F(WordsTest, WordsLiveOnlyDuringTheCallAndFindersUntilDestroyed) {
   pd().PDWordFinderDestroy(finder_);
   EXPECT_THROW(pd().PDWordFinderEnumWords(finder_, 0, collect, &collected), HostError);
   EXPECT_THROW(pd().PDWordFinderDestroy(finder_), HostError);
+}
+
+// A front-end that writes down what the host says it is busy with.
+class StatusFrontEnd : public DialogFrontEnd {
+ public:
+  void alert(std::string_view) override {}
+  bool confirm(std::string_view) override { return false; }
+  std::optional<std::filesystem::path> chooseSaveAsTarget(AVDoc) override { return std::nullopt; }
+  void status(std::string_view text) override { said.emplace_back(text); }
+  std::vector<std::string> said;
+};
+
+TEST(ScanWordsTest, AScannedPageIsReadOnceWithTheFrontEndToldAndItsWordsHandedOver) {
+  const auto dir = testing::scratchDir();
+  const auto printed = dir / "printed.pdf";
+  testing::writePdf(printed, {testing::pageWithText({{72, 700, "Total 1,234.56"}})});
+  const auto scan = dir / "scan.pdf";
+  samples::writeScan(scan, printed, {.dpi = 150});
+  Host host;
+  StatusFrontEnd frontEnd;
+  host.setDialogFrontEnd(&frontEnd);
+  const PDDoc doc = Host::acroViewTable().AVDocGetPDDoc(host.openDocument(scan));
+  const PDWordFinder finder =
+      pd().PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    Collected collected;
+    pd().PDWordFinderEnumWords(finder, 0, collect, &collected);
+    EXPECT_EQ(collected.words, (std::vector<std::string>{"Total", "1,234.56"}));
+    ASSERT_EQ(collected.firstQuads.size(), 2u);
+    EXPECT_NEAR(points(collected.firstQuads[0].bl.h), 72, 2);
+  }
+  // Read once: the second enumeration finds the words kept.
+  EXPECT_EQ(frontEnd.said, (std::vector<std::string>{"Recognising text on page 1\x85", ""}));
+  EXPECT_TRUE(host.dialogs().empty());
+  pd().PDWordFinderDestroy(finder);
+  host.setDialogFrontEnd(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// Clicks on a scanned ledger page as the highlighter and the pick-up ask for the word under them:
+// the first click, which has the page read, beside the reading alone (drawn and recognised by
+// the engine); then clicks on the read page beside clicks on the same page with its text.
+// Run with --benchmark_enable_random_interleaving=true --benchmark_repetitions=N.
+//
+// `bench_scan_clicks make DIR` writes the inputs of bench/scans.sh instead: DIR/ledger.pdf (one
+// ledger page), DIR/scan.pdf (that page as a 200-dpi grey scan with speckle and a 0.5 degree
+// skew), DIR/page.pgm (the image the engine hands Tesseract for it) and DIR/dpi (its dpi).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "engine/document.h"
+#include "engine/recognition.h"
+#include "host/entry.h"
+#include "marks/word_hit.h"
+#include "samples/samples.h"
+#include "viewer/host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The ledger's first figure (row 1, ending at x 540 on the baseline at y 720).
+constexpr ASFixedPoint kFigure{520 << 16, 723 << 16};
+
+void makeInputs(const fs::path& dir) {
+  fs::create_directories(dir);
+  samples::writeLedger(dir / "ledger.pdf", 1);
+  samples::writeScan(dir / "scan.pdf", dir / "ledger.pdf",
+                     {.dpi = 200, .skewDegrees = 0.5, .speckle = 0.002});
+  engine::Document scan = engine::Document::open(dir / "scan.pdf", engine::OpenFor::Reading);
+  const engine::GreyImage image = scan.drawForRecognition(0);
+  std::ofstream pgm(dir / "page.pgm", std::ios::binary);
+  pgm << "P5\n" << image.width << ' ' << image.height << "\n255\n";
+  pgm.write(reinterpret_cast<const char*>(image.pixels.data()),
+            static_cast<std::streamsize>(image.pixels.size()));
+  std::ofstream(dir / "dpi") << image.dpi << '\n';
+}
+
+const fs::path& Inputs() {
+  static const fs::path dir = [] {
+    std::string pattern = (fs::temp_directory_path() / "bench-scan-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
+    makeInputs(pattern);
+    return fs::path(pattern);
+  }();
+  return dir;
+}
+
+struct LoadedHost {
+  viewer::Host host;
+  AVDoc doc;
+  PDDoc pdDoc;
+  explicit LoadedHost(const fs::path& pdf) : doc(host.openDocument(pdf)) {
+    if (const auto failure = host.loadLinkedPlugIn(&PlugInMain, "Brenmoor.api")) {
+      throw std::runtime_error(*failure);
+    }
+    pdDoc = viewer::Host::acroViewTable().AVDocGetPDDoc(doc);
+  }
+};
+
+void Check(const WordQuadHit& hit, benchmark::State& state) {
+  if (!hit.found) state.SkipWithError("the click found no word");
+}
+
+// A fresh host each time: the page has not been read yet.
+void BM_FirstClickOnAScan(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto loaded = std::make_unique<LoadedHost>(Inputs() / "scan.pdf");
+    state.ResumeTiming();
+    const WordQuadHit hit = FindWordQuadsAt(loaded->pdDoc, 0, kFigure);
+    state.PauseTiming();
+    Check(hit, state);
+    loaded.reset();
+    state.ResumeTiming();
+  }
+}
+
+// The floor of the first click: the page drawn and recognised, nothing else.
+void BM_RecognitionAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::Document scan = engine::Document::open(Inputs() / "scan.pdf", engine::OpenFor::Reading);
+    state.ResumeTiming();
+    const auto words = engine::recognise(scan.drawForRecognition(0));
+    benchmark::DoNotOptimize(words);
+  }
+}
+
+void BM_ClickOnARecognisedPage(benchmark::State& state) {
+  LoadedHost loaded(Inputs() / "scan.pdf");
+  Check(FindWordQuadsAt(loaded.pdDoc, 0, kFigure), state);
+  for (auto _ : state) {
+    const WordQuadHit hit = FindWordQuadsAt(loaded.pdDoc, 0, kFigure);
+    benchmark::DoNotOptimize(hit);
+  }
+}
+
+void BM_ClickOnTheTextPage(benchmark::State& state) {
+  LoadedHost loaded(Inputs() / "ledger.pdf");
+  Check(FindWordQuadsAt(loaded.pdDoc, 0, kFigure), state);
+  for (auto _ : state) {
+    const WordQuadHit hit = FindWordQuadsAt(loaded.pdDoc, 0, kFigure);
+    benchmark::DoNotOptimize(hit);
+  }
+}
+
+BENCHMARK(BM_FirstClickOnAScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecognitionAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClickOnARecognisedPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickOnTheTextPage)->Unit(benchmark::kMicrosecond);
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "make") {
+    makeInputs(argv[2]);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::AddCustomContext("load average before", LoadAverage());
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("load average after: %s\n", LoadAverage().c_str());
+  benchmark::Shutdown();
+  fs::remove_all(Inputs());
+  return 0;
+}
