@@ -8,8 +8,8 @@
 #include <string>
 
 #include "commands.h"
-#include "progress.h"
 #include "exit_codes.h"
+#include "progress.h"
 #include "sdk/host_error.h"
 #include "viewer/words_report.h"
 
