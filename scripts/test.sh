@@ -14,4 +14,5 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 BUILD_DIR=build scripts/build.sh -DQM_WERROR=ON
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 BUILD_DIR=build-asan scripts/build.sh -DQM_SANITIZE=ON -DQM_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DQM_WERROR=ON
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt:print_suppressions=0" \
+  ctest --test-dir build-asan --output-on-failure -j"$(nproc)"

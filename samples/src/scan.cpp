@@ -107,8 +107,7 @@ void writeScan(const std::filesystem::path& path, const std::filesystem::path& s
       fz_try(ctx) {
         stored = pdf_add_image(ctx, doc, image);
         resources = pdf_new_dict(ctx, doc, 1);
-        pdf_dict_put(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1),
-                     pdf_new_name(ctx, "Scan"), stored);
+        pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "Scan", stored);
         contents = fz_new_buffer_from_copied_data(
             ctx, reinterpret_cast<const unsigned char*>(content), std::strlen(content));
         made = pdf_add_page(
