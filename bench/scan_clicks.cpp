@@ -17,9 +17,9 @@
 
 #include "engine/document.h"
 #include "engine/recognition.h"
-#include "host/entry.h"
 #include "marks/word_hit.h"
 #include "samples/samples.h"
+#include "shell/entry.h"
 #include "viewer/host.h"
 
 namespace {
