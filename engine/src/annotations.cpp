@@ -23,14 +23,16 @@ pdf_obj* annotsOf(fz_context* ctx, pdf_obj* page) {
 }
 
 [[noreturn]] void noSuchAnnotation(int pageNum, int index, int count) {
-  throw HostError("Page " + detail::pageNumberText(pageNum) + " has no annotation at index " +
-                  std::to_string(index) + " (it has " + std::to_string(count) + ").");
+  throw HostError(HostErrorCode::BadArgument,
+                  "Page " + detail::pageNumberText(pageNum) + " has no annotation at index " +
+                      std::to_string(index) + " (it has " + std::to_string(count) + ").");
 }
 
 }  // namespace
 
 ObjHandle Document::createAnnotation(int pageNum, std::string_view subtype, const Rect& rect) {
-  if (subtype.empty()) throw HostError("An annotation subtype must be a non-empty name.");
+  if (subtype.empty())
+    throw HostError(HostErrorCode::BadArgument, "An annotation subtype must be a non-empty name.");
   return createAnnotation(pageNum, key(subtype), rect);
 }
 
@@ -58,7 +60,8 @@ ObjHandle Document::createAnnotation(int pageNum, Key subtype, const Rect& rect)
     pdf_drop_obj(ctx, annot);
     detail::throwFailure("Cannot create the annotation", *error);
   }
-  if (!named) throw HostError("An annotation subtype must be a non-empty name.");
+  if (!named)
+    throw HostError(HostErrorCode::BadArgument, "An annotation subtype must be a non-empty name.");
   return d.objects.adopt(annot);
 }
 
@@ -108,7 +111,8 @@ void Document::addAnnotation(int pageNum, int after, ObjHandle annot) {
   Impl& d = self();
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
-  if (!d.objects.holds(annot)) throw HostError("Only a valid annotation can be added to a page.");
+  if (!d.objects.holds(annot))
+    throw HostError(HostErrorCode::BadArgument, "Only a valid annotation can be added to a page.");
   pdf_obj* const item = d.objects.get(annot);
   bool valid = false;
   int count = 0;
@@ -121,10 +125,13 @@ void Document::addAnnotation(int pageNum, int after, ObjHandle annot) {
     if (!annots) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
     pdf_array_insert(ctx, annots, item, after == -2 ? count : after + 1);
   });
-  if (!valid) throw HostError("Only a valid annotation can be added to a page.");
+  if (!valid)
+    throw HostError(HostErrorCode::BadArgument, "Only a valid annotation can be added to a page.");
   if (after < -2 || after >= count) {
-    throw HostError("Cannot add an annotation after index " + std::to_string(after) + " on page " +
-                    detail::pageNumberText(pageNum) + " (it has " + std::to_string(count) + ").");
+    throw HostError(HostErrorCode::BadArgument, "Cannot add an annotation after index " +
+                                                    std::to_string(after) + " on page " +
+                                                    detail::pageNumberText(pageNum) + " (it has " +
+                                                    std::to_string(count) + ").");
   }
 }
 
@@ -140,7 +147,8 @@ void Document::removeAnnotation(int pageNum, int index) {
 
 Rect Document::annotationRect(ObjHandle annot) {
   Impl& d = self();
-  if (!d.objects.holds(annot)) throw HostError("The annotation is not valid.");
+  if (!d.objects.holds(annot))
+    throw HostError(HostErrorCode::BadArgument, "The annotation is not valid.");
   fz_context* const ctx = d.ctx();
   pdf_obj* const obj = d.objects.get(annot);
   bool valid = false;
@@ -149,15 +157,17 @@ Rect Document::annotationRect(ObjHandle annot) {
     valid = annotationDict(ctx, obj);
     if (valid) box = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
   });
-  if (!valid) throw HostError("The annotation is not valid.");
+  if (!valid) throw HostError(HostErrorCode::BadArgument, "The annotation is not valid.");
   return {std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
           std::max(box.y0, box.y1)};
 }
 
 void Document::moveAnnotation(ObjHandle annot, double dx, double dy) {
   Impl& d = self();
-  if (!isAnnotation(annot)) throw HostError("The annotation is not valid.");
-  if (!std::isfinite(dx) || !std::isfinite(dy)) throw HostError("An annotation moves by a number.");
+  if (!isAnnotation(annot))
+    throw HostError(HostErrorCode::BadArgument, "The annotation is not valid.");
+  if (!std::isfinite(dx) || !std::isfinite(dy))
+    throw HostError(HostErrorCode::BadArgument, "An annotation moves by a number.");
   fz_context* const ctx = d.ctx();
   pdf_obj* const obj = d.objects.get(annot);
   runMupdf(ctx, "Cannot move the annotation", [&]() noexcept {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "mupdf_support/guard.h"
+#include "sdk/host_error.h"
 
 namespace engine::detail {
 
@@ -22,11 +23,15 @@ using mupdf_support::tryMupdf;
 // A context for one document (used on one thread). MuPDF's own warnings are not printed.
 ContextPtr newContext();
 
-// What went wrong, for the user, from MuPDF's message (which is for MuPDF's developers).
-std::string inOurWords(std::string_view mupdfMessage);
+using mupdf_support::MupdfFailure;
+
+// What went wrong, for the user, from what MuPDF threw (its message is for MuPDF's developers).
+std::string inOurWords(const MupdfFailure& failure);
+// The kind of the failure: out of memory, or data MuPDF cannot read.
+HostErrorCode codeOf(const MupdfFailure& failure);
 
 // Throws HostError "<what>: <reason in our words>." on one line.
-[[noreturn]] void throwFailure(std::string_view what, std::string_view mupdfMessage);
+[[noreturn]] void throwFailure(std::string_view what, const MupdfFailure& failure);
 
 // Runs `body` as tryMupdf does and throws HostError "<what>: <reason>." when it failed.
 template <class Body>

@@ -23,13 +23,23 @@ using detail::tryMupdf;
 constexpr std::size_t kHeaderWindow = 1024;
 constexpr std::string_view kHeader = "%PDF-";
 
-[[noreturn]] void refuse(const std::filesystem::path& path, std::string_view reason) {
+[[noreturn]] void refuse(const std::filesystem::path& path, HostErrorCode code,
+                         std::string_view reason) {
   std::string message = "Cannot open " + path.string() + ": ";
   message += reason;
   message += '.';
   std::replace_if(
       message.begin(), message.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-  throw HostError(std::move(message));
+  throw HostError(code, std::move(message));
+}
+
+// MuPDF could not read the file: damaged beyond repair, or no memory left to read it.
+[[noreturn]] void refuseUnreadable(const std::filesystem::path& path,
+                                   const detail::MupdfFailure& failure) {
+  const HostErrorCode code = detail::codeOf(failure);
+  refuse(path, code,
+         code == HostErrorCode::NoMemory ? "there is not enough memory to read it"
+                                         : "the file is damaged and cannot be repaired");
 }
 
 std::string lowerFirst(std::string text) {
@@ -43,22 +53,24 @@ void checkFile(const std::filesystem::path& path) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (status.type() == std::filesystem::file_type::not_found)
-    refuse(path, "the file does not exist");
-  if (error) refuse(path, lowerFirst(error.message()));
-  if (std::filesystem::is_directory(status)) refuse(path, "it is a folder, not a file");
-  if (!std::filesystem::is_regular_file(status)) refuse(path, "it is not a regular file");
+    refuse(path, HostErrorCode::FileSystem, "the file does not exist");
+  if (error) refuse(path, HostErrorCode::FileSystem, lowerFirst(error.message()));
+  if (std::filesystem::is_directory(status))
+    refuse(path, HostErrorCode::FileSystem, "it is a folder, not a file");
+  if (!std::filesystem::is_regular_file(status))
+    refuse(path, HostErrorCode::FileSystem, "it is not a regular file");
 
   detail::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) refuse(path, lowerFirst(std::strerror(errno)));
+  if (fd.get() < 0) refuse(path, HostErrorCode::FileSystem, lowerFirst(std::strerror(errno)));
   std::array<char, kHeaderWindow> start{};
   ssize_t got;
   do {
     got = ::pread(fd.get(), start.data(), start.size(), 0);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) refuse(path, lowerFirst(std::strerror(errno)));
+  if (got < 0) refuse(path, HostErrorCode::FileSystem, lowerFirst(std::strerror(errno)));
   if (std::string_view(start.data(), static_cast<std::size_t>(got)).find(kHeader) ==
       std::string_view::npos) {
-    refuse(path, "it is not a PDF file");
+    refuse(path, HostErrorCode::DamagedPdf, "it is not a PDF file");
   }
 }
 
@@ -75,13 +87,13 @@ Document::Impl::Impl(std::filesystem::path from, detail::ContextPtr fresh, OpenF
 void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd held) {
   checkFile(from);
   const auto identity = detail::identify(from);
-  if (!identity) refuse(from, "the file does not exist");
+  if (!identity) refuse(from, HostErrorCode::FileSystem, "the file does not exist");
 
   fz_context* const ctx = this->ctx();
   pdf_document* opened = nullptr;
   if (auto error =
           tryMupdf(ctx, [&]() noexcept { opened = pdf_open_document(ctx, from.c_str()); })) {
-    refuse(from, "the file is damaged and cannot be repaired");
+    refuseUnreadable(from, *error);
   }
   auto loaded = detail::own<detail::DocumentPtr>(ctx, opened);
 
@@ -96,23 +108,24 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
         mayAnnotate = pdf_has_permission(ctx, opened, FZ_PERMISSION_ANNOTATE);
         count = pdf_count_pages(ctx, opened);
       })) {
-    refuse(from, "the file is damaged and cannot be repaired");
+    refuseUnreadable(from, *error);
   }
-  if (needsPassword) refuse(from, "the file is encrypted and needs a password to open");
+  if (needsPassword)
+    refuse(from, HostErrorCode::Password, "the file is encrypted and needs a password to open");
   if (purpose == OpenFor::Marking && !mayAnnotate) {
-    refuse(from,
+    refuse(from, HostErrorCode::Password,
            "its owner password withholds the permission to add annotations, so it cannot be "
            "marked");
   }
 
   // An update appended to a file adds a cross-reference section, often in many small pieces,
   // which MuPDF would search on every object it reads: one solid table is searched by index.
-  if (tryMupdf(ctx, [&]() noexcept {
+  if (auto error = tryMupdf(ctx, [&]() noexcept {
         if (pdf_count_versions(ctx, opened) > 1) {
           pdf_ensure_solid_xref(ctx, opened, pdf_xref_len(ctx, opened));
         }
       })) {
-    refuse(from, "the file is damaged and cannot be repaired");
+    refuseUnreadable(from, *error);
   }
 
   const auto holds = [&](const detail::UniqueFd& fd) {
@@ -165,8 +178,8 @@ pdf_obj* Document::Impl::findPage(int pageNum) {
 pdf_obj* Document::Impl::page(int pageNum) {
   pdf_obj* const found = findPage(pageNum);
   if (!found) {
-    throw HostError("Page " + detail::pageNumberText(pageNum) + " of " + name() +
-                    " cannot be loaded.");
+    throw HostError(HostErrorCode::DamagedPdf, "Page " + detail::pageNumberText(pageNum) + " of " +
+                                                   name() + " cannot be loaded.");
   }
   return found;
 }
@@ -184,7 +197,7 @@ Document Document::open(const std::filesystem::path& path, OpenFor purpose) {
 
 // The path stays the same when the file is read again after a save: asking for it reads nothing.
 const std::filesystem::path& Document::path() const {
-  if (!impl_) throw HostError("The document has been closed.");
+  if (!impl_) throw HostError(HostErrorCode::BadArgument, "The document has been closed.");
   return impl_->path;
 }
 

@@ -154,7 +154,7 @@ struct Document::Impl {
 };
 
 inline Document::Impl& Document::self() const {
-  if (!impl_) throw HostError("The document has been closed.");
+  if (!impl_) throw HostError(HostErrorCode::BadArgument, "The document has been closed.");
   if (impl_->reloadPending) impl_->load(impl_->path);
   return *impl_;
 }

@@ -84,7 +84,7 @@ bool wouldLoop(fz_context* ctx, pdf_obj* value, pdf_obj* container) {
 // Names and keys are NUL-terminated inside MuPDF.
 std::string nameText(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) {
-    throw HostError("A PDF name cannot contain a zero byte.");
+    throw HostError(HostErrorCode::BadArgument, "A PDF name cannot contain a zero byte.");
   }
   return std::string(name);
 }
@@ -123,7 +123,8 @@ pdf_obj* ofType(fz_context* ctx, pdf_obj* obj, ObjType& found, ObjType wanted,
 }
 
 [[noreturn]] void wrongType(ObjType found, ObjType wanted) {
-  throw HostError(std::string("Expected ") + typeName(wanted) + ", found " + typeName(found) + ".");
+  throw HostError(HostErrorCode::BadArgument,
+                  std::string("Expected ") + typeName(wanted) + ", found " + typeName(found) + ".");
 }
 
 // Runs `read` on the object, inside one MuPDF try, when it is of a wanted type; HostError
@@ -172,9 +173,9 @@ ObjHandle ObjectTable::share(pdf_obj* obj) {
 }
 
 void ObjectTable::refuse() {
-  throw HostError(
-      "The PDF object does not belong to this document, or it was released when the "
-      "document was closed, saved or read again.");
+  throw HostError(HostErrorCode::BadArgument,
+                  "The PDF object does not belong to this document, or it was released when the "
+                  "document was closed, saved or read again.");
 }
 
 void ObjectTable::clear() {
@@ -275,7 +276,8 @@ ObjHandle Document::newStream(ObjHandle dict, std::span<const char> data) {
     fz_catch(ctx) { fz_rethrow(ctx); }
   });
   if (attributes != PDF_NULL && !direct) {
-    throw HostError("A stream's dictionary must be a new direct dictionary.");
+    throw HostError(HostErrorCode::BadArgument,
+                    "A stream's dictionary must be a new direct dictionary.");
   }
   return d.objects.adopt(stream);
 }
@@ -309,7 +311,8 @@ void Document::dictPut(ObjHandle dict, Key name, ObjHandle value) {
     if (!loops) pdf_dict_put(ctx, target, nameOf(name), item);
   });
   if (!isDict) wrongType(type(dict), ObjType::Dict);
-  if (loops) throw HostError("A dictionary cannot be put inside itself.");
+  if (loops)
+    throw HostError(HostErrorCode::BadArgument, "A dictionary cannot be put inside itself.");
 }
 
 void Document::dictPutString(ObjHandle dict, Key name, std::span<const char> bytes) {
@@ -387,10 +390,11 @@ void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
   });
   if (!isArray) wrongType(type(array), ObjType::Array);
   if (index < 0 || index > length) {
-    throw HostError("Array index " + std::to_string(index) + " is outside an array of " +
-                    std::to_string(length) + ".");
+    throw HostError(HostErrorCode::BadArgument, "Array index " + std::to_string(index) +
+                                                    " is outside an array of " +
+                                                    std::to_string(length) + ".");
   }
-  if (loops) throw HostError("An array cannot be put inside itself.");
+  if (loops) throw HostError(HostErrorCode::BadArgument, "An array cannot be put inside itself.");
 }
 
 int Document::arrayLength(ObjHandle array) {

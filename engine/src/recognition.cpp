@@ -86,8 +86,9 @@ class EnginePool {
     const std::vector<std::string> values = {"/dev/null"};
     if (engine->Init(folder.c_str(), language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
                      &values, false) != 0) {
-      throw HostError("Text recognition in \"" + language +
-                      "\" cannot load its language data from " + folder.string() + ".");
+      throw HostError(HostErrorCode::Unavailable, "Text recognition in \"" + language +
+                                                      "\" cannot load its language data from " +
+                                                      folder.string() + ".");
     }
     return engine;
   }
@@ -117,9 +118,10 @@ class EnginePool {
       }
       if (missing.empty()) return folder;
     }
-    throw HostError("Text recognition in \"" + language + "\" needs the language data " + missing +
-                    ".traineddata, which is not installed: install tesseract-ocr-" + missing +
-                    ", or set TESSDATA_PREFIX to the folder that holds it.");
+    throw HostError(HostErrorCode::Unavailable,
+                    "Text recognition in \"" + language + "\" needs the language data " + missing +
+                        ".traineddata, which is not installed: install tesseract-ocr-" + missing +
+                        ", or set TESSDATA_PREFIX to the folder that holds it.");
   }
 
   std::mutex mutex_;
@@ -149,9 +151,10 @@ class LentEngine {
 
 std::string checkedLanguage(std::string_view language) {
   if (!isLanguageName(language)) {
-    throw HostError("\"" + std::string(language) +
-                    "\" is not a recognition language: give a name such as eng, or names "
-                    "joined by + such as eng+deu.");
+    throw HostError(HostErrorCode::BadArgument,
+                    "\"" + std::string(language) +
+                        "\" is not a recognition language: give a name such as eng, or names "
+                        "joined by + such as eng+deu.");
   }
   return std::string(language);
 }
@@ -206,14 +209,15 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
   LentEngine engine(checkedLanguage(language));
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {
-    throw HostError("Text recognition was given no page image.");
+    throw HostError(HostErrorCode::BadArgument, "Text recognition was given no page image.");
   }
   // One uniform block: a ledger's rows read across their columns, so that a figure's line holds
   // its account and its CR or DR.
   engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
   engine->SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
   engine->SetSourceResolution(image.dpi);
-  if (engine->Recognize(nullptr) != 0) throw HostError("Text recognition failed on the page.");
+  if (engine->Recognize(nullptr) != 0)
+    throw HostError(HostErrorCode::Failed, "Text recognition failed on the page.");
 
   std::vector<Word> words;
   const std::unique_ptr<tesseract::ResultIterator> it(engine->GetIterator());

@@ -53,13 +53,15 @@ GreyImage Document::drawForRecognition(int pageNum, int dpi) {
     dpi = std::clamp(dpi, kMinDpi, kMaxDpi);
   }
   if (dpi < kMinDpi || dpi > kMaxDpi) {
-    throw HostError("A page is read at " + std::to_string(kMinDpi) + " to " +
-                    std::to_string(kMaxDpi) + " dpi.");
+    throw HostError(HostErrorCode::BadArgument, "A page is read at " + std::to_string(kMinDpi) +
+                                                    " to " + std::to_string(kMaxDpi) + " dpi.");
   }
   d.page(pageNum);
   const PageGeometry geometry = pageGeometry(pageNum);
   const double shownArea = geometry.width * geometry.height;
-  if (!(shownArea > 0)) throw HostError("Page " + detail::pageNumberText(pageNum) + " is empty.");
+  if (!(shownArea > 0))
+    throw HostError(HostErrorCode::DamagedPdf,
+                    "Page " + detail::pageNumberText(pageNum) + " is empty.");
   const double largest = std::sqrt(kMaxPixels / shownArea) * 72.0;
   const int used = std::max(kMinDpi, std::min(dpi, static_cast<int>(largest)));
   const double scale = used / 72.0;

@@ -355,7 +355,8 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, Filter
 
 ObjHandle Document::createRedaction(int pageNum, std::span<const Quad> given,
                                     const RedactionLook& look) {
-  if (given.empty()) throw HostError("A redaction needs at least one quad.");
+  if (given.empty())
+    throw HostError(HostErrorCode::BadArgument, "A redaction needs at least one quad.");
   const std::vector<Quad> quads = wordMarkQuads(pageNum, given);
   Rect box{quads[0].tl.x, quads[0].tl.y, quads[0].tl.x, quads[0].tl.y};
   for (const Quad& q : quads) {

@@ -35,7 +35,8 @@ int Document::largestImageScale(int pageNum, double mostPixels) {
 const PageImage& Document::pageImage(int pageNum, int scalePercent) {
   Impl& d = self();
   if (scalePercent < 1 || scalePercent > kMaxScalePercent) {
-    throw HostError("A page is drawn at 1% to " + std::to_string(kMaxScalePercent) + "%.");
+    throw HostError(HostErrorCode::BadArgument,
+                    "A page is drawn at 1% to " + std::to_string(kMaxScalePercent) + "%.");
   }
   if (const auto cached = d.images.find(pageNum);
       cached != d.images.end() && cached->second.scalePercent == scalePercent) {
@@ -67,8 +68,8 @@ const PageImage& Document::pageImage(int pageNum, int scalePercent) {
   });
   const double area = static_cast<double>(pixels.x1 - pixels.x0) * (pixels.y1 - pixels.y0);
   if (area <= 0 || area > kMaxImagePixels) {
-    throw HostError(what + " at " + std::to_string(scalePercent) +
-                    "%: the image would be too big.");
+    throw HostError(HostErrorCode::BadArgument, what + " at " + std::to_string(scalePercent) +
+                                                    "%: the image would be too big.");
   }
 
   fz_pixmap* made = nullptr;

@@ -81,8 +81,11 @@ std::string reasonOf(const std::system_error& failure) {
 }
 
 // MuPDF's writer failed: the system's error when it was a system call, else what is known of it.
-std::string reasonOfWriteFailure(int error, const std::string& mupdfMessage) {
-  return error != 0 ? reasonOf(error) : detail::inOurWords(mupdfMessage);
+HostError writeFailure(const std::string& what, int error, const detail::MupdfFailure& failure) {
+  if (error == 0)
+    return HostError(detail::codeOf(failure), what + ": " + detail::inOurWords(failure) + ".");
+  return HostError(error == ENOMEM ? HostErrorCode::NoMemory : HostErrorCode::FileSystem,
+                   what + ": " + reasonOf(error) + ".");
 }
 
 // MuPDF's output onto a file descriptor, from its current offset on, so that the file written
@@ -174,7 +177,7 @@ void write(fz_context* ctx, pdf_document* pdf, int fd, Writing how, const std::s
   std::snprintf(state.readBack, sizeof state.readBack, "/proc/self/fd/%d", fd);
   const auto error =
       detail::tryMupdf(ctx, [&]() noexcept { writeDocument(ctx, pdf, &state, &options); });
-  if (error) throw HostError(what + ": " + reasonOfWriteFailure(state.error, *error) + ".");
+  if (error) throw writeFailure(what, state.error, *error);
 }
 
 // MuPDF points the document at the update's cross-reference section while writing it. Until the
@@ -204,14 +207,16 @@ class LastSection {
 void checkWritableTarget(const std::filesystem::path& target, const std::string& what) {
   struct stat info {};
   if (::lstat(target.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) throw HostError(what + ": it is a folder.");
+  if (S_ISDIR(info.st_mode)) throw HostError(HostErrorCode::FileSystem, what + ": it is a folder.");
   if (S_ISLNK(info.st_mode) && ::stat(target.c_str(), &info) != 0) {
-    throw HostError(what + ": it is a link to nothing, not a regular file.");
+    throw HostError(HostErrorCode::FileSystem,
+                    what + ": it is a link to nothing, not a regular file.");
   }
-  if (S_ISDIR(info.st_mode)) throw HostError(what + ": it is a folder.");
-  if (!S_ISREG(info.st_mode)) throw HostError(what + ": it is not a regular file.");
+  if (S_ISDIR(info.st_mode)) throw HostError(HostErrorCode::FileSystem, what + ": it is a folder.");
+  if (!S_ISREG(info.st_mode))
+    throw HostError(HostErrorCode::FileSystem, what + ": it is not a regular file.");
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    throw HostError(what + ": the file is read-only.");
+    throw HostError(HostErrorCode::FileSystem, what + ": the file is read-only.");
   }
 }
 
@@ -253,20 +258,23 @@ void Document::saveIncremental() {
   const auto reason = rewriteReason();
   if (reason && *reason != RewriteReason::FileChanged &&
       *reason != RewriteReason::RedactionsApplied) {
-    throw HostError(d.name() + " cannot take your changes as an appended update: " +
-                    std::string(describe(*reason)) + "; use Save As to save it as a new file.");
+    throw HostError(HostErrorCode::Failed,
+                    d.name() + " cannot take your changes as an appended update: " +
+                        std::string(describe(*reason)) + "; use Save As to save it as a new file.");
   }
   if (d.openElsewhere) {
-    throw HostError(what +
-                    ": another session has it open; use Save As to keep your changes "
-                    "in a new file.");
+    throw HostError(HostErrorCode::FileSystem,
+                    what +
+                        ": another session has it open; use Save As to keep your changes "
+                        "in a new file.");
   }
   const auto target = finalTarget(d.path);
   const auto onDisk = detail::identify(target);
   if (!onDisk || !onDisk->unchangedSince(d.file)) {
-    throw HostError(d.name() +
-                    " was changed or removed by another program since it was opened; use Save "
-                    "As to keep your changes in a new file.");
+    throw HostError(HostErrorCode::FileSystem,
+                    d.name() +
+                        " was changed or removed by another program since it was opened; use Save "
+                        "As to keep your changes in a new file.");
   }
   checkWritableTarget(target, what);
   // Nothing to append: the file stays exactly as it is.
@@ -284,11 +292,12 @@ void Document::saveIncremental() {
     write(ctx, d.doc(), temp.fd(), rewrite ? Writing::Collected : Writing::Update, what);
     d.adoptLock(temp.commit(*onDisk));
   } catch (const detail::TargetChanged&) {
-    throw HostError(d.name() +
-                    " was changed by another program while it was being saved, so your changes "
-                    "were not written to it; use Save As to keep them in a new file.");
+    throw HostError(HostErrorCode::FileSystem,
+                    d.name() +
+                        " was changed by another program while it was being saved, so your changes "
+                        "were not written to it; use Save As to keep them in a new file.");
   } catch (const std::system_error& error) {
-    throw HostError(what + ": " + reasonOf(error) + ".");
+    throw HostError(HostErrorCode::FileSystem, what + ": " + reasonOf(error) + ".");
   }
   lastSection.updateInPlace();
   // MuPDF's view of the file ends before the update just appended; read it again before the
@@ -306,8 +315,8 @@ SavedCopy Document::saveAs(const std::filesystem::path& target) {
   checkWritableTarget(target, what);
   const auto existing = detail::identify(target);
   if (existing && own && existing->sameFile(*own)) {
-    throw HostError(what + ": it is the document's own file (" + d.name() +
-                    "); choose another name.");
+    throw HostError(HostErrorCode::BadArgument, what + ": it is the document's own file (" +
+                                                    d.name() + "); choose another name.");
   }
   const SavedCopy copy{rewriteReason(), static_cast<int>(signatures().size())};
 
@@ -318,7 +327,7 @@ SavedCopy Document::saveAs(const std::filesystem::path& target) {
     if (existing) {
       replaced = detail::openForReading(finalName, "reading the file it replaces");
       if (!detail::tryLock(replaced->get())) {
-        throw HostError(what + ": another session has that file open.");
+        throw HostError(HostErrorCode::FileSystem, what + ": another session has that file open.");
       }
     }
     detail::removeStaleTemporaries(finalName);
@@ -338,11 +347,12 @@ SavedCopy Document::saveAs(const std::filesystem::path& target) {
     }
     held = temp.commit(existing);
   } catch (const detail::TargetChanged&) {
-    throw HostError(what +
-                    ": another program wrote to that file during the save, so it was not "
-                    "replaced.");
+    throw HostError(HostErrorCode::FileSystem,
+                    what +
+                        ": another program wrote to that file during the save, so it was not "
+                        "replaced.");
   } catch (const std::system_error& failure) {
-    throw HostError(what + ": " + reasonOf(failure) + ".");
+    throw HostError(HostErrorCode::FileSystem, what + ": " + reasonOf(failure) + ".");
   }
   d.load(target, std::move(held));
   d.applied.clear();

@@ -62,7 +62,7 @@ CosObj NewTextString(CosDoc doc, const char* text) {
     utf16.reserve(2 + 2 * length);
   } catch (const std::bad_alloc&) {
     // Only host errors may leave the plug-in; the caller's guarded block reports this one.
-    throw HostError("Out of memory for a text string.");
+    throw HostError(HostErrorCode::NoMemory, "Out of memory for a text string.");
   }
   utf16 += "\xFE\xFF";
   for (std::size_t i = 0; i < length; ++i) {

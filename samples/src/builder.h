@@ -21,7 +21,7 @@ using mupdf_support::Owned;
 template <class Body>
 void run(fz_context* ctx, const char* what, Body&& body) {
   if (auto error = mupdf_support::tryMupdf(ctx, body)) {
-    throw std::runtime_error(std::string(what) + ": " + *error);
+    throw std::runtime_error(std::string(what) + ": " + error->message);
   }
 }
 

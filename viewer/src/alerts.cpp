@@ -32,12 +32,12 @@ void Host::State::note(std::string text) {
 namespace av {
 
 void alertNote(const char* text) {
-  if (text == nullptr) throw HostError("An alert needs a text.");
+  if (text == nullptr) throw HostError(HostErrorCode::BadArgument, "An alert needs a text.");
   currentHost().alert(text);
 }
 
 ASBool alertConfirm(const char* text) {
-  if (text == nullptr) throw HostError("A question needs a text.");
+  if (text == nullptr) throw HostError(HostErrorCode::BadArgument, "A question needs a text.");
   auto& state = currentHost();
   const bool yes = state.dialogFrontEnd != nullptr ? state.dialogFrontEnd->confirm(text)
                                                    : takeNext(state.confirmAnswers).value_or(false);
@@ -70,7 +70,8 @@ ASBool docDoSaveAs(AVDoc doc) {
 void pageViewDragRect(AVPageView view, AVDevCoord x, AVDevCoord y, AVDevRect* result) {
   auto& state = currentHost();
   state.view(view);
-  if (result == nullptr) throw HostError("No place for the dragged rectangle.");
+  if (result == nullptr)
+    throw HostError(HostErrorCode::BadArgument, "No place for the dragged rectangle.");
   const AVDevPoint end = takeNext(state.dragEnds).value_or(AVDevPoint{x, y});
   *result = {std::min(x, end.x), std::min(y, end.y), std::max(x, end.x), std::max(y, end.y)};
 }

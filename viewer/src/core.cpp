@@ -9,14 +9,14 @@ void pushExceptionFrame() { ++currentHost().framesPushed; }
 void popExceptionFrame() { ++currentHost().framesPopped; }
 
 ASAtom atomFromString(const char* text) {
-  if (text == nullptr) throw HostError("An atom needs a text.");
+  if (text == nullptr) throw HostError(HostErrorCode::BadArgument, "An atom needs a text.");
   return currentHost().atom(text);
 }
 
 const char* atomGetString(ASAtom atom) { return currentHost().atomText(atom).c_str(); }
 
 ASCallback callbackCreate(ASExtension extension, ASProc proc) {
-  if (proc == nullptr) throw HostError("A callback needs a procedure.");
+  if (proc == nullptr) throw HostError(HostErrorCode::BadArgument, "A callback needs a procedure.");
   return currentHost().callbacks.make(extension, proc);
 }
 
@@ -25,7 +25,8 @@ ASCallback callbackCreate(ASExtension extension, ASProc proc) {
 ASAtom Host::State::atom(std::string_view text) {
   if (auto it = atoms.find(text); it != atoms.end()) return it->second;
   // ASAtomNull is the one value no text may have.
-  if (atomTexts.size() >= ASAtomNull) throw HostError("The host has run out of atoms.");
+  if (atomTexts.size() >= ASAtomNull)
+    throw HostError(HostErrorCode::Failed, "The host has run out of atoms.");
   const auto atom = static_cast<ASAtom>(atomTexts.size());
   const engine::Key key = engine::key(text);
   atomKeys.push_back(key);
@@ -35,12 +36,14 @@ ASAtom Host::State::atom(std::string_view text) {
 }
 
 const std::string& Host::State::atomText(ASAtom atom) const {
-  if (atom >= atomTexts.size()) throw HostError("Not an atom of this host.");
+  if (atom >= atomTexts.size())
+    throw HostError(HostErrorCode::BadArgument, "Not an atom of this host.");
   return atomTexts[atom];
 }
 
 engine::Key Host::State::atomKey(ASAtom atom) const {
-  if (atom >= atomKeys.size()) throw HostError("Not an atom of this host.");
+  if (atom >= atomKeys.size())
+    throw HostError(HostErrorCode::BadArgument, "Not an atom of this host.");
   return atomKeys[atom];
 }
 

@@ -14,13 +14,16 @@ CosObj wrap(DocumentEntry& entry, engine::ObjHandle object) {
 
 // The engine makes direct objects only; streams are always indirect.
 void requireDirect(ASBool indirect) {
-  if (indirect) throw HostError("Only direct objects can be made here; streams are indirect.");
+  if (indirect)
+    throw HostError(HostErrorCode::BadArgument,
+                    "Only direct objects can be made here; streams are indirect.");
 }
 
 // A container and the document it lives in; a document-less null contains nothing.
 const CosObjRec inDocument(CosObj obj) {
   const auto record = currentHost().objectForEngine(obj);
-  if (record.document == nullptr) throw HostError("A null object holds no entries.");
+  if (record.document == nullptr)
+    throw HostError(HostErrorCode::BadArgument, "A null object holds no entries.");
   return record;
 }
 
@@ -28,7 +31,8 @@ const CosObjRec inDocument(CosObj obj) {
 engine::ObjHandle valueFor(DocumentEntry& entry, CosObj value) {
   const auto record = currentHost().objectForEngine(value);
   if (record.document == nullptr) return entry.document.newNull();
-  if (record.document != &entry) throw HostError("The object belongs to another document.");
+  if (record.document != &entry)
+    throw HostError(HostErrorCode::BadArgument, "The object belongs to another document.");
   return record.object;
 }
 
@@ -100,7 +104,8 @@ CosObj newName(CosDoc doc, ASBool indirect, ASAtom name) {
 CosObj newString(CosDoc doc, ASBool indirect, const char* bytes, std::size_t length) {
   auto& entry = currentHost().document(doc);
   requireDirect(indirect);
-  if (bytes == nullptr && length > 0) throw HostError("A string needs its bytes.");
+  if (bytes == nullptr && length > 0)
+    throw HostError(HostErrorCode::BadArgument, "A string needs its bytes.");
   return wrap(entry, entry.document.newString({bytes, length}));
 }
 
@@ -122,19 +127,21 @@ CosObj newStream(CosDoc doc, ASBool /*indirect*/, ASStm source, std::int64_t sou
   auto& state = currentHost();
   auto& entry = state.document(doc);
   const auto* stream = state.streams.find(source);
-  if (stream == nullptr) throw HostError("Not an open stream.");
-  if (sourceStart < 0 || sourceLength < -1) throw HostError("Not a range of the stream.");
+  if (stream == nullptr) throw HostError(HostErrorCode::BadArgument, "Not an open stream.");
+  if (sourceStart < 0 || sourceLength < -1)
+    throw HostError(HostErrorCode::BadArgument, "Not a range of the stream.");
 
   engine::ObjHandle dict = valueFor(entry, attributes);
   if (const auto kind = entry.document.type(dict); kind == engine::ObjType::Null) {
     dict = entry.document.newDict(2);
   } else if (kind != engine::ObjType::Dict) {
-    throw HostError("A stream's attributes must be a dictionary.");
+    throw HostError(HostErrorCode::BadArgument, "A stream's attributes must be a dictionary.");
   }
   // The data is stored as given: asked to encode it, the host would write a filter it never ran.
   static const engine::Key filter = engine::key("Filter");
   if (!sourceIsEncoded && entry.document.dictKnown(dict, filter)) {
-    throw HostError("The host stores stream data as given and cannot encode it.");
+    throw HostError(HostErrorCode::BadArgument,
+                    "The host stores stream data as given and cannot encode it.");
   }
 
   const std::string& bytes = stream->bytes;

@@ -20,9 +20,9 @@ inline ASFixed exactFixed(double value) {
   const double scaled = value * 65536.0;
   if (!(scaled >= std::numeric_limits<ASFixed>::min() &&
         scaled <= std::numeric_limits<ASFixed>::max())) {
-    throw HostError(
-        "The point lies beyond the page coordinates marks can use (32767 points "
-        "from the page's origin).");
+    throw HostError(HostErrorCode::BadArgument,
+                    "The point lies beyond the page coordinates marks can use (32767 points "
+                    "from the page's origin).");
   }
   return static_cast<ASFixed>(std::lround(scaled));
 }

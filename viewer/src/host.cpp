@@ -49,7 +49,7 @@ std::optional<Record> objectSlotted(const Host::State& state, Handle handle, Han
 }  // namespace
 
 Host::State& currentHost() {
-  if (current == nullptr) throw HostError("No host is running.");
+  if (current == nullptr) throw HostError(HostErrorCode::Failed, "No host is running.");
   return *current;
 }
 
@@ -94,8 +94,9 @@ DocumentEntry& Host::State::addDocument(engine::Document opened) {
   // Slot 0 is the host's own tables.
   const auto free = std::find(documentSlots.begin() + 1, documentSlots.end(), nullptr);
   if (free == documentSlots.end()) {
-    throw HostError("Too many documents are open; close one before opening " +
-                    opened.path().string() + ".");
+    throw HostError(
+        HostErrorCode::Failed,
+        "Too many documents are open; close one before opening " + opened.path().string() + ".");
   }
   const auto slot = static_cast<std::uint32_t>(free - documentSlots.begin());
   auto& entry = *documents.emplace_back(std::make_unique<DocumentEntry>(std::move(opened), slot));
@@ -149,22 +150,22 @@ const std::vector<std::string>& Host::warnings() const { return state_->warnings
 
 DocumentEntry& Host::State::document(PDDoc doc) {
   if (auto* entry = documentNamed(*this, doc, HandleKind::PDDoc)) return *entry;
-  throw HostError("Not an open PDF document.");
+  throw HostError(HostErrorCode::BadArgument, "Not an open PDF document.");
 }
 
 DocumentEntry& Host::State::document(AVDoc doc) {
   if (auto* entry = documentNamed(*this, doc, HandleKind::AVDoc)) return *entry;
-  throw HostError("Not an open document window.");
+  throw HostError(HostErrorCode::BadArgument, "Not an open document window.");
 }
 
 DocumentEntry& Host::State::document(CosDoc doc) {
   if (auto* entry = documentNamed(*this, doc, HandleKind::CosDoc)) return *entry;
-  throw HostError("Not the object store of an open document.");
+  throw HostError(HostErrorCode::BadArgument, "Not the object store of an open document.");
 }
 
 AVPageViewRec& Host::State::view(AVPageView handle) {
   if (auto* entry = documentNamed(*this, handle, HandleKind::PageView)) return entry->view;
-  throw HostError("Not a page view of an open document.");
+  throw HostError(HostErrorCode::BadArgument, "Not a page view of an open document.");
 }
 
 CosObj Host::State::documentLessNull() { return HandleBits{HandleKind::Object, 0, 0}.as<CosObj>(); }
@@ -173,6 +174,7 @@ const CosObjRec Host::State::object(CosObj obj) {
   if (obj == documentLessNull()) return {nullptr, nullptr};
   if (auto record = objectNamed<CosObjRec>(*this, obj, HandleKind::Object)) return *record;
   throw HostError(
+      HostErrorCode::BadArgument,
       "Not a PDF object of an open document, or one released when its document was saved or "
       "read again.");
 }
@@ -181,6 +183,7 @@ const CosObjRec Host::State::objectForEngine(CosObj obj) {
   if (obj == documentLessNull()) return {nullptr, nullptr};
   if (auto record = objectSlotted<CosObjRec>(*this, obj, HandleKind::Object)) return *record;
   throw HostError(
+      HostErrorCode::BadArgument,
       "Not a PDF object of an open document, or one released when its document was saved or "
       "read again.");
 }
@@ -190,7 +193,8 @@ PDPageRec& Host::State::page(PDPage handle) {
   if (bits.table < documentSlots.size() && documentSlots[bits.table] != nullptr) {
     if (auto* record = documentSlots[bits.table]->pages.find(handle)) return *record;
   }
-  throw HostError("Not a page acquired from an open document, or one released already.");
+  throw HostError(HostErrorCode::BadArgument,
+                  "Not a page acquired from an open document, or one released already.");
 }
 
 std::optional<PDAnnotRec> Host::State::findAnnotation(PDAnnot annot) {
@@ -200,6 +204,7 @@ std::optional<PDAnnotRec> Host::State::findAnnotation(PDAnnot annot) {
 const PDAnnotRec Host::State::annotation(PDAnnot annot) {
   if (auto record = findAnnotation(annot)) return *record;
   throw HostError(
+      HostErrorCode::BadArgument,
       "Not an annotation of an open document, or one released when its document was saved or "
       "read again.");
 }
@@ -209,34 +214,34 @@ PDWordFinderRec& Host::State::finder(PDWordFinder handle) {
   if (bits.table < documentSlots.size() && documentSlots[bits.table] != nullptr) {
     if (auto* record = documentSlots[bits.table]->finders.find(handle)) return *record;
   }
-  throw HostError("Not a word finder of an open document.");
+  throw HostError(HostErrorCode::BadArgument, "Not a word finder of an open document.");
 }
 
 ASCallbackRec& Host::State::callback(ASCallback handle) {
   if (auto* record = callbacks.find(handle)) return *record;
-  throw HostError("Not a callback created by this host.");
+  throw HostError(HostErrorCode::BadArgument, "Not a callback created by this host.");
 }
 
 AVMenuRec& Host::State::menu(AVMenu handle) {
   if (auto* record = menus.find(handle)) return *record;
-  throw HostError("Not a menu of this host.");
+  throw HostError(HostErrorCode::BadArgument, "Not a menu of this host.");
 }
 
 AVMenuItemRec& Host::State::menuItem(AVMenuItem handle) {
   if (auto* record = menuItems.find(handle)) return *record;
-  throw HostError("Not a menu item of this host.");
+  throw HostError(HostErrorCode::BadArgument, "Not a menu item of this host.");
 }
 
 AVToolBarRec& Host::State::toolbar(AVToolBar handle) {
   for (auto& bar : toolbars) {
     if (bar.get() == handle) return *bar;
   }
-  throw HostError("Not a toolbar of this host.");
+  throw HostError(HostErrorCode::BadArgument, "Not a toolbar of this host.");
 }
 
 AVToolButtonRec& Host::State::button(AVToolButton handle) {
   if (auto* record = buttons.find(handle)) return *record;
-  throw HostError("Not a toolbar button of this host.");
+  throw HostError(HostErrorCode::BadArgument, "Not a toolbar button of this host.");
 }
 
 }  // namespace viewer

@@ -8,7 +8,8 @@ namespace viewer {
 namespace {
 
 const char* required(const char* text, const char* what) {
-  if (text == nullptr) throw HostError(std::string(what) + " needs a text.");
+  if (text == nullptr)
+    throw HostError(HostErrorCode::BadArgument, std::string(what) + " needs a text.");
   return text;
 }
 
@@ -63,14 +64,15 @@ AVMenu menuNew(const char* title, const char* name, ASExtension extension) {
 
 void menubarAddMenu(AVMenubar bar, AVMenu menu, std::int32_t position) {
   auto& state = currentHost();
-  if (bar != &state.menubar) throw HostError("Not the host's menu bar.");
+  if (bar != &state.menubar)
+    throw HostError(HostErrorCode::BadArgument, "Not the host's menu bar.");
   place(state.menubar.menus, &state.menu(menu), position);
 }
 
 AVMenuItem menuItemNew(const char* title, const char* name, AVMenu submenu, ASBool, char,
                        std::uint8_t, AVIcon, ASExtension extension) {
   auto& state = currentHost();
-  if (submenu != nullptr) throw HostError("This host has no submenus.");
+  if (submenu != nullptr) throw HostError(HostErrorCode::BadArgument, "This host has no submenus.");
   return state.menuItems.make(required(title, "A menu item"), required(name, "A menu item's name"),
                               extension, PlugInProcedure{}, PlugInProcedure{});
 }
@@ -161,13 +163,15 @@ void Host::chooseMenuItem(std::string_view title) {
     for (const AVMenuItemRec* item : menu->items) {
       if (item->title != title) continue;
       if (!isEnabled(*state_, *item)) {
-        throw HostError("The menu item \"" + std::string(title) + "\" is disabled.");
+        throw HostError(HostErrorCode::BadArgument,
+                        "The menu item \"" + std::string(title) + "\" is disabled.");
       }
       execute(*state_, item->execute);
       return;
     }
   }
-  throw HostError("There is no menu item \"" + std::string(title) + "\".");
+  throw HostError(HostErrorCode::BadArgument,
+                  "There is no menu item \"" + std::string(title) + "\".");
 }
 
 std::vector<Host::ToolButtonInfo> Host::toolButtons() const {
@@ -188,7 +192,8 @@ void Host::pressButton(std::string_view helpText) {
       return;
     }
   }
-  throw HostError("There is no toolbar button \"" + std::string(helpText) + "\".");
+  throw HostError(HostErrorCode::BadArgument,
+                  "There is no toolbar button \"" + std::string(helpText) + "\".");
 }
 
 }  // namespace viewer

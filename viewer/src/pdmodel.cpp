@@ -45,13 +45,14 @@ void pageRelease(PDPage page) {
 CosObj pageGetCosObj(PDPage page) {
   auto [entry, pageNum] = held(page);
   engine::ObjHandle object = entry.document.pageObject(pageNum);
-  if (object == nullptr) throw HostError("The page can no longer be read.");
+  if (object == nullptr)
+    throw HostError(HostErrorCode::DamagedPdf, "The page can no longer be read.");
   return entry.objects.make(&entry, object);
 }
 
 void pageGetCropBox(PDPage page, ASFixedRect* box) {
   auto [entry, pageNum] = held(page);
-  if (box == nullptr) throw HostError("No place for the page's box.");
+  if (box == nullptr) throw HostError(HostErrorCode::BadArgument, "No place for the page's box.");
   *box = exactFixed(entry.document.pageGeometry(pageNum).box);
 }
 
@@ -68,7 +69,8 @@ void pageNotifyContentsDidChange(PDPage page) {
 PDAnnot pageCreateAnnot(PDPage page, ASAtom subtype, const ASFixedRect* rect) {
   auto& state = currentHost();
   auto [entry, pageNum] = held(page);
-  if (rect == nullptr) throw HostError("An annotation needs a rectangle.");
+  if (rect == nullptr)
+    throw HostError(HostErrorCode::BadArgument, "An annotation needs a rectangle.");
   return wrapAnnotation(
       entry, entry.document.createAnnotation(pageNum, state.atomKey(subtype), toReal(*rect)));
 }
@@ -86,7 +88,8 @@ CosObj annotGetCosObj(PDAnnot annot) {
 
 void annotSetTitle(PDAnnot annot, const char* text, std::size_t length) {
   auto& record = currentHost().annotation(annot);
-  if (text == nullptr && length > 0) throw HostError("A title needs its text.");
+  if (text == nullptr && length > 0)
+    throw HostError(HostErrorCode::BadArgument, "A title needs its text.");
   auto& document = record.document->document;
   static const engine::Key title = engine::key("T");
   document.dictPutString(record.object, title, {text, length});
@@ -104,7 +107,8 @@ ASAtom annotGetSubtype(PDAnnot annot) {
 
 void annotGetRect(PDAnnot annot, ASFixedRect* rect) {
   auto& record = currentHost().annotation(annot);
-  if (rect == nullptr) throw HostError("No place for the annotation's rectangle.");
+  if (rect == nullptr)
+    throw HostError(HostErrorCode::BadArgument, "No place for the annotation's rectangle.");
   *rect = toFixed(record.document->document.annotationRect(record.object));
 }
 
@@ -112,7 +116,8 @@ void pageAddAnnot(PDPage page, std::int32_t addAfter, PDAnnot annot) {
   auto& state = currentHost();
   auto [entry, pageNum] = held(page);
   auto& record = state.annotation(annot);
-  if (record.document != &entry) throw HostError("The annotation belongs to another document.");
+  if (record.document != &entry)
+    throw HostError(HostErrorCode::BadArgument, "The annotation belongs to another document.");
   entry.document.addAnnotation(pageNum, addAfter, record.object);
 }
 
@@ -191,8 +196,10 @@ void wordFinderEnumWords(PDWordFinder handle, std::int32_t pageNum, PDWordProc p
   auto& state = currentHost();
   auto& entry = *state.finder(handle).document;
   auto& document = entry.document;
-  if (proc == nullptr) throw HostError("The word enumeration needs a procedure.");
-  if (pageNum < 0 || pageNum >= document.pageCount()) throw HostError("No such page.");
+  if (proc == nullptr)
+    throw HostError(HostErrorCode::BadArgument, "The word enumeration needs a procedure.");
+  if (pageNum < 0 || pageNum >= document.pageCount())
+    throw HostError(HostErrorCode::BadArgument, "No such page.");
   readScanWhereNeeded(state, entry, pageNum);
   // A copy: the procedure may change the page, which drops the engine's words.
   const std::vector<engine::Word> words = document.words(pageNum);
@@ -204,7 +211,7 @@ void wordFinderEnumWords(PDWordFinder handle, std::int32_t pageNum, PDWordProc p
 
 const engine::Word& word(PDWord handle) {
   if (!currentHost().liveWords.contains(handle)) {
-    throw HostError("Not a word of a running enumeration.");
+    throw HostError(HostErrorCode::BadArgument, "Not a word of a running enumeration.");
   }
   return *handle->word;
 }
@@ -215,7 +222,7 @@ std::int32_t wordGetNumQuads(PDWord handle) {
 
 ASBool wordGetNthQuad(PDWord handle, std::int32_t index, ASFixedQuad* quad) {
   const auto& quads = word(handle).quads;
-  if (quad == nullptr) throw HostError("No place for the quad.");
+  if (quad == nullptr) throw HostError(HostErrorCode::BadArgument, "No place for the quad.");
   if (index < 0 || static_cast<std::size_t>(index) >= quads.size()) return false;
   *quad = toFixed(quads[static_cast<std::size_t>(index)]);
   return true;
@@ -224,7 +231,7 @@ ASBool wordGetNthQuad(PDWord handle, std::int32_t index, ASFixedQuad* quad) {
 std::int32_t wordGetString(PDWord handle, char* buffer, std::int32_t size) {
   const std::string& text = word(handle).text;
   if (size <= 0) return 0;
-  if (buffer == nullptr) throw HostError("No buffer for the word.");
+  if (buffer == nullptr) throw HostError(HostErrorCode::BadArgument, "No buffer for the word.");
   const auto length = std::min(text.size(), static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, text.data(), length);
   buffer[length] = '\0';
@@ -243,14 +250,14 @@ PDAnnot docCreateRedaction(PDDoc doc, const PDRedactParamsRec* params) {
   auto& state = currentHost();
   auto& entry = state.document(doc);
   if (params == nullptr || params->size < sizeof(PDRedactParamsRec)) {
-    throw HostError("The redaction record is missing or too small.");
+    throw HostError(HostErrorCode::BadArgument, "The redaction record is missing or too small.");
   }
   if (params->pageNum < 0 || params->pageNum >= entry.document.pageCount()) {
-    throw HostError("The redaction names no page of the document.");
+    throw HostError(HostErrorCode::BadArgument, "The redaction names no page of the document.");
   }
   if (params->quads == nullptr || params->quadCount < 1 || params->quadCount > kMaxRedactionQuads) {
-    throw HostError("A redaction needs between 1 and " + std::to_string(kMaxRedactionQuads) +
-                    " quads.");
+    throw HostError(HostErrorCode::BadArgument, "A redaction needs between 1 and " +
+                                                    std::to_string(kMaxRedactionQuads) + " quads.");
   }
   std::vector<engine::Quad> quads;
   for (std::int32_t i = 0; i < params->quadCount; ++i) quads.push_back(toReal(params->quads[i]));
@@ -262,7 +269,8 @@ PDAnnot docCreateRedaction(PDDoc doc, const PDRedactParamsRec* params) {
   }
   if (params->overlayText != nullptr) {
     const auto* text = state.texts.find(params->overlayText);
-    if (text == nullptr) throw HostError("The overlay text is not a text of this host.");
+    if (text == nullptr)
+      throw HostError(HostErrorCode::BadArgument, "The overlay text is not a text of this host.");
     look.overlayText = text->bytes;
   }
   return wrapAnnotation(entry, entry.document.createRedaction(params->pageNum, quads, look));
@@ -272,15 +280,16 @@ ASBool docApplyRedactions(PDDoc doc, const PDApplyRedactionParamsRec* params) {
   auto& state = currentHost();
   auto& entry = state.document(doc);
   if (params == nullptr || params->size < sizeof(PDApplyRedactionParamsRec)) {
-    throw HostError("The apply record is missing or too small.");
+    throw HostError(HostErrorCode::BadArgument, "The apply record is missing or too small.");
   }
   if (params->markCount < 0 || (params->markCount > 0 && params->marks == nullptr)) {
-    throw HostError("The apply record names no marks.");
+    throw HostError(HostErrorCode::BadArgument, "The apply record names no marks.");
   }
   std::vector<engine::ObjHandle> marks;
   for (std::int32_t i = 0; i < params->markCount; ++i) {
     auto& record = state.annotation(params->marks[i]);
-    if (record.document != &entry) throw HostError("A mark belongs to another document.");
+    if (record.document != &entry)
+      throw HostError(HostErrorCode::BadArgument, "A mark belongs to another document.");
     marks.push_back(record.object);
   }
   const auto applied = entry.document.applyRedactions(marks);

@@ -54,13 +54,15 @@ RedactionCheck checkGivenRegions(const std::filesystem::path& pdf,
   std::vector<engine::RedactionRegion> regions;
   for (const GivenRegion& region : given) {
     if (region.page < 1 || region.page > document.pageCount()) {
-      throw HostError("page " + std::to_string(region.page) + " is not in " + pdf.string() +
-                      ", which has " + std::to_string(document.pageCount()) + " pages");
+      throw HostError(HostErrorCode::BadArgument,
+                      "page " + std::to_string(region.page) + " is not in " + pdf.string() +
+                          ", which has " + std::to_string(document.pageCount()) + " pages");
     }
     const bool finite = std::isfinite(region.left) && std::isfinite(region.bottom) &&
                         std::isfinite(region.right) && std::isfinite(region.top);
     if (!finite || !(region.left < region.right && region.bottom < region.top)) {
-      throw HostError("a region needs finite numbers with LEFT < RIGHT and BOTTOM < TOP");
+      throw HostError(HostErrorCode::BadArgument,
+                      "a region needs finite numbers with LEFT < RIGHT and BOTTOM < TOP");
     }
     engine::RedactionLook look;
     look.anyFill = true;

@@ -53,7 +53,8 @@ ASVersion hftGetVersion(HFT table) {
 }
 
 void Host::offerTable(std::string_view name, ASVersion version, HFT table) {
-  if (table == nullptr) throw HostError("A table offered under a name must exist.");
+  if (table == nullptr)
+    throw HostError(HostErrorCode::BadArgument, "A table offered under a name must exist.");
   state_->offers.insert_or_assign(std::string(name), State::Offer{version, table});
 }
 

@@ -6,14 +6,16 @@ namespace viewer {
 namespace {
 
 ASStm memStmRdOpen(const char* data, std::size_t length) {
-  if (data == nullptr && length > 0) throw HostError("A memory stream needs its bytes.");
+  if (data == nullptr && length > 0)
+    throw HostError(HostErrorCode::BadArgument, "A memory stream needs its bytes.");
   auto& state = currentHost();
   return state.streams.make(length == 0 ? std::string() : std::string(data, length));
 }
 
 void stmClose(ASStm stream) {
   auto& state = currentHost();
-  if (state.streams.find(stream) == nullptr) throw HostError("Not an open stream.");
+  if (state.streams.find(stream) == nullptr)
+    throw HostError(HostErrorCode::BadArgument, "Not an open stream.");
   state.streams.erase(stream);
 }
 
@@ -23,15 +25,17 @@ ASText textNew() { return currentHost().texts.make(); }
 
 void textSetEncoded(ASText text, const char* bytes, ASHostEncoding encoding) {
   auto* record = currentHost().texts.find(text);
-  if (record == nullptr) throw HostError("Not a text of this host.");
-  if (bytes == nullptr) throw HostError("A text needs its bytes.");
-  if (encoding != kHostEncodingWinAnsi) throw HostError("Texts are kept in Windows-1252 only.");
+  if (record == nullptr) throw HostError(HostErrorCode::BadArgument, "Not a text of this host.");
+  if (bytes == nullptr) throw HostError(HostErrorCode::BadArgument, "A text needs its bytes.");
+  if (encoding != kHostEncodingWinAnsi)
+    throw HostError(HostErrorCode::BadArgument, "Texts are kept in Windows-1252 only.");
   record->bytes = bytes;
 }
 
 void textDestroy(ASText text) {
   auto& state = currentHost();
-  if (state.texts.find(text) == nullptr) throw HostError("Not a text of this host.");
+  if (state.texts.find(text) == nullptr)
+    throw HostError(HostErrorCode::BadArgument, "Not a text of this host.");
   state.texts.erase(text);
 }
 

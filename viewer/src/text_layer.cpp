@@ -16,9 +16,10 @@ TextLayerOutcome writeTextLayer(const TextLayerRequest& request) {
   const int count = doc.pageCount();
   const int last = request.lastPage == 0 ? count : request.lastPage;
   if (request.firstPage < 1 || last < request.firstPage || last > count) {
-    throw HostError(request.source.string() + " has no pages " + std::to_string(request.firstPage) +
-                    "-" + std::to_string(last) + " (it has " + std::to_string(count) +
-                    (count == 1 ? " page)" : " pages)"));
+    throw HostError(HostErrorCode::BadArgument,
+                    request.source.string() + " has no pages " + std::to_string(request.firstPage) +
+                        "-" + std::to_string(last) + " (it has " + std::to_string(count) +
+                        (count == 1 ? " page)" : " pages)"));
   }
   TextLayerOutcome outcome;
   outcome.pages = last - request.firstPage + 1;

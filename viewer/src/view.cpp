@@ -30,7 +30,8 @@ AVDevCoord toDevice(double value) {
   constexpr double highest = std::numeric_limits<AVDevCoord>::max();
   const double rounded = std::round(value);
   if (!(rounded >= lowest && rounded <= highest)) {
-    throw HostError("The point lies outside the page view at this zoom; zoom out to reach it.");
+    throw HostError(HostErrorCode::BadArgument,
+                    "The point lies outside the page view at this zoom; zoom out to reach it.");
   }
   return static_cast<AVDevCoord>(rounded);
 }
@@ -50,7 +51,7 @@ std::int32_t pageViewGetPageNum(AVPageView view) { return currentHost().view(vie
 
 void pageViewDevicePointToPage(AVPageView view, AVDevCoord x, AVDevCoord y, ASFixedPoint* point) {
   auto& record = currentHost().view(view);
-  if (point == nullptr) throw HostError("No place for the page point.");
+  if (point == nullptr) throw HostError(HostErrorCode::BadArgument, "No place for the page point.");
   *point = toPage(record, x, y);
 }
 
@@ -64,7 +65,8 @@ AVPageView Host::pageView(AVDoc doc) const { return state_->document(doc).viewHa
 void Host::showPage(AVPageView view, int pageNum) {
   auto& record = state_->view(view);
   if (pageNum < 0 || pageNum >= record.document->document.pageCount()) {
-    throw HostError("The document has no page " + std::to_string(pageNum + 1) + ".");
+    throw HostError(HostErrorCode::BadArgument,
+                    "The document has no page " + std::to_string(pageNum + 1) + ".");
   }
   record.page = pageNum;
   record.geometry.reset();
@@ -74,8 +76,9 @@ void Host::showPage(AVPageView view, int pageNum) {
 void Host::setZoom(AVPageView view, int percent) {
   auto& record = state_->view(view);
   if (percent < kMinZoom || percent > kMaxZoom) {
-    throw HostError("The zoom must be between " + std::to_string(kMinZoom) + "% and " +
-                    std::to_string(kMaxZoom) + "%.");
+    throw HostError(HostErrorCode::BadArgument, "The zoom must be between " +
+                                                    std::to_string(kMinZoom) + "% and " +
+                                                    std::to_string(kMaxZoom) + "%.");
   }
   record.zoom = percent;
 }

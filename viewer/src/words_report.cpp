@@ -15,9 +15,10 @@ PageWords readWords(const std::filesystem::path& pdf, int page, const Recognitio
   result.page = page;
   result.pageCount = doc.pageCount();
   if (page < 1 || page > result.pageCount || doc.pageObject(page - 1) == nullptr) {
-    throw HostError(pdf.string() + " has no page " + std::to_string(page) + " (it has " +
-                    std::to_string(result.pageCount) +
-                    (result.pageCount == 1 ? " page)" : " pages)"));
+    throw HostError(HostErrorCode::BadArgument, pdf.string() + " has no page " +
+                                                    std::to_string(page) + " (it has " +
+                                                    std::to_string(result.pageCount) +
+                                                    (result.pageCount == 1 ? " page)" : " pages)"));
   }
   const engine::PageGeometry geometry = doc.pageGeometry(page - 1);
   const engine::Rect& box = geometry.box;

@@ -16,13 +16,19 @@
 
 namespace mupdf_support {
 
-// Runs `body`; answers MuPDF's error message when it failed.
+// What MuPDF threw: its error code (FZ_ERROR_MEMORY, FZ_ERROR_SYNTAX, ...) and its message.
+struct MupdfFailure {
+  int code;
+  std::string message;
+};
+
+// Runs `body`; answers what MuPDF threw when it failed.
 template <class Body>
-std::optional<std::string> tryMupdf(fz_context* ctx, Body&& body) {
+std::optional<MupdfFailure> tryMupdf(fz_context* ctx, Body&& body) {
   static_assert(std::is_nothrow_invocable_v<Body&>,
                 "a body run inside MuPDF's try must be noexcept: write [&]() noexcept { ... }");
   fz_try(ctx) { body(); }
-  fz_catch(ctx) { return std::string(fz_caught_message(ctx)); }
+  fz_catch(ctx) { return MupdfFailure{fz_caught(ctx), fz_caught_message(ctx)}; }
   return std::nullopt;
 }
 

@@ -17,6 +17,7 @@ struct BadFile {
   std::string name;
   std::function<void(const std::filesystem::path&)> make;
   std::string reason;
+  HostErrorCode code;
 };
 
 std::ostream& operator<<(std::ostream& out, const BadFile& bad) { return out << bad.name; }
@@ -39,6 +40,7 @@ TEST_P(OpenBadFileTest, GivesOneLineNamingTheFileAndWritesNothing) {
     EXPECT_NE(message.find(path.string()), std::string::npos) << message;
     EXPECT_NE(message.find(GetParam().reason), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_EQ(error.code(), GetParam().code) << message;
   }
   EXPECT_EQ(listing(), filesBefore);
   if (exists && std::filesystem::is_regular_file(path)) {
@@ -49,22 +51,25 @@ TEST_P(OpenBadFileTest, GivesOneLineNamingTheFileAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     BadFiles, OpenBadFileTest,
     ::testing::Values(
-        BadFile{"missing", nullptr, "does not exist"},
-        BadFile{"folder", [](const auto& p) { std::filesystem::create_directory(p); }, "folder"},
-        BadFile{"fifo", [](const auto& p) { ::mkfifo(p.c_str(), 0600); }, "not a regular file"},
-        BadFile{"empty", [](const auto& p) { writeBytes(p, ""); }, "not a PDF"},
+        BadFile{"missing", nullptr, "does not exist", HostErrorCode::FileSystem},
+        BadFile{"folder", [](const auto& p) { std::filesystem::create_directory(p); }, "folder",
+                HostErrorCode::FileSystem},
+        BadFile{"fifo", [](const auto& p) { ::mkfifo(p.c_str(), 0600); }, "not a regular file",
+                HostErrorCode::FileSystem},
+        BadFile{"empty", [](const auto& p) { writeBytes(p, ""); }, "not a PDF",
+                HostErrorCode::DamagedPdf},
         BadFile{"letter", [](const auto& p) { writeBytes(p, "Dear auditor,\nplease find..."); },
-                "not a PDF"},
+                "not a PDF", HostErrorCode::DamagedPdf},
         BadFile{
             "png",
             [](const auto& p) { writeBytes(p, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); },
-            "not a PDF"},
-        BadFile{"garbage", samples::writeUnrepairable, "damaged"},
+            "not a PDF", HostErrorCode::DamagedPdf},
+        BadFile{"garbage", samples::writeUnrepairable, "damaged", HostErrorCode::DamagedPdf},
         BadFile{"password", [](const auto& p) { samples::writeEncrypted(p, "secret"); },
-                "encrypted"},
+                "encrypted", HostErrorCode::Password},
         // Opens without a password, but its owner permits nothing: not even adding annotations.
         BadFile{"no-password", [](const auto& p) { samples::writeEncrypted(p, ""); },
-                "withholds the permission to add annotations"}),
+                "withholds the permission to add annotations", HostErrorCode::Password}),
     [](const auto& instance) {
       std::string name = instance.param.name;
       std::replace(name.begin(), name.end(), '-', '_');

@@ -66,7 +66,7 @@ TEST_F(SaveTest, SavingReloadsTheDocumentAndReleasesOldHandles) {
   const ObjHandle page = doc().pageObject(0);
   doc().saveIncremental();
   EXPECT_FALSE(doc().isAnnotation(before));
-  EXPECT_THROW(doc().type(page), HostError);
+  EXPECT_EQ(thrownCode([&] { doc().type(page); }), HostErrorCode::BadArgument);
   EXPECT_EQ(doc().annotationCount(0), 1);
   EXPECT_TRUE(doc().isAnnotation(doc().annotationAt(0, 0)));
   EXPECT_EQ(doc().pageCount(), samples::kWorkpaperPages);
@@ -344,9 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SaveTest, SaveAsIntoAMissingFolderOrOntoAFolderWritesNothing) {
   const std::string original = readBytes(path_);
-  EXPECT_THROW(doc().saveAs(file("missing") / "copy.pdf"), HostError);
+  EXPECT_EQ(thrownCode([&] { doc().saveAs(file("missing") / "copy.pdf"); }),
+            HostErrorCode::FileSystem);
   std::filesystem::create_directory(file("folder"));
-  EXPECT_THROW(doc().saveAs(file("folder")), HostError);
+  EXPECT_EQ(thrownCode([&] { doc().saveAs(file("folder")); }), HostErrorCode::FileSystem);
   EXPECT_TRUE(std::filesystem::is_empty(file("folder")));
   EXPECT_EQ(readBytes(path_), original);
   EXPECT_EQ(listing(), (std::vector<std::string>{"folder", "workpaper.pdf"}));
@@ -358,7 +359,7 @@ TEST_F(SaveTest, FailedSaveAsLeavesNoFileAndTheDocumentWhereItWas) {
   const auto copy = file("copy.pdf");
   {
     const FileSizeLimit full(512);
-    EXPECT_THROW(doc().saveAs(copy), HostError);
+    EXPECT_EQ(thrownCode([&] { doc().saveAs(copy); }), HostErrorCode::FileSystem);
   }
   EXPECT_EQ(listing(), std::vector<std::string>{"workpaper.pdf"});
   EXPECT_EQ(doc().path(), path_);

@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/document.h"
 #include "qpdf_reader.h"
+#include "sdk/host_error.h"
 
 namespace enginetest {
 
@@ -38,5 +40,17 @@ using QpdfObjects = qmtest::QpdfReader;
 // Quad corners and points within a tolerance of PDF units.
 ::testing::AssertionResult near(engine::Point actual, engine::Point expected,
                                 double tolerance = 0.01);
+
+// The code of the HostError that `call` raises; fails the test when it raises none.
+template <class Call>
+std::optional<HostErrorCode> thrownCode(Call&& call) {
+  try {
+    call();
+  } catch (const HostError& error) {
+    return error.code();
+  }
+  ADD_FAILURE() << "no HostError was raised";
+  return std::nullopt;
+}
 
 }  // namespace enginetest

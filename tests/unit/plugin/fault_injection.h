@@ -96,7 +96,7 @@ struct RaiseOnCall<Entry> {
   static inline int failOn = 0;  // 0: never
 
   static Result Call(Args... args) {
-    if (++calls == failOn) throw HostError("injected fault");
+    if (++calls == failOn) throw HostError(HostErrorCode::Failed, "injected fault");
     return (HostTableOf<Table>::original().*Entry)(args...);
   }
 

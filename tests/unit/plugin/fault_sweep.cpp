@@ -60,13 +60,14 @@ struct Wrapped<Entry> {
   static Result Call(Args... args) {
     const std::string_view entry = NameOf<Entry>();
     const bool raise = Enter(HostTableOf<Table>::name, entry);
-    if (raise && !Listed(entry, kReleasers)) throw HostError("injected fault");
+    if (raise && !Listed(entry, kReleasers))
+      throw HostError(HostErrorCode::Failed, "injected fault");
     if constexpr (std::is_void_v<Result>) {
       (HostTableOf<Table>::original().*Entry)(args...);
-      if (raise) throw HostError("injected fault");
+      if (raise) throw HostError(HostErrorCode::Failed, "injected fault");
     } else {
       Result result = (HostTableOf<Table>::original().*Entry)(args...);
-      if (raise) throw HostError("injected fault");
+      if (raise) throw HostError(HostErrorCode::Failed, "injected fault");
       return result;
     }
   }

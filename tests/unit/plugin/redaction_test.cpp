@@ -259,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
 // too, the user is told and nothing is tagged.
 struct NoRedactionService {
   static inline bool pagesToo = false;
-  static PDAnnot Create(PDDoc, const PDRedactParamsRec*) { throw HostError("no service"); }
+  static PDAnnot Create(PDDoc, const PDRedactParamsRec*) {
+    throw HostError(HostErrorCode::Failed, "no service");
+  }
   static PDPage Acquire(PDDoc doc, std::int32_t pageNum) {
     return pagesToo ? nullptr : viewer::Host::pdModelTable().PDDocAcquirePage(doc, pageNum);
   }

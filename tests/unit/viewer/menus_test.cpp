@@ -24,7 +24,7 @@ void raise(void*) { throw std::runtime_error("the command broke"); }
 ASBool enabled(void*) { return true; }
 ASBool disabled(void*) { return false; }
 ASBool enabledWhenTold(void* data) { return *static_cast<bool*>(data); }
-ASBool brokenRule(void*) { throw HostError("the rule broke"); }
+ASBool brokenRule(void*) { throw HostError(HostErrorCode::Failed, "the rule broke"); }
 
 class MenusTest : public ::testing::Test {
  protected:

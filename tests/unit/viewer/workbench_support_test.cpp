@@ -152,7 +152,8 @@ TEST(UiThread, RunsWorkInOrderOnOneThreadAndPassesResultsAndErrorsBack) {
   for (auto& poster : posters) poster.join();
   EXPECT_EQ(order.size(), 4U);
   EXPECT_EQ(ui.run([&] { return ui.run([] { return 7; }); }), 7) << "work inside work runs at once";
-  EXPECT_THROW(ui.run([]() -> int { throw HostError("No page."); }), HostError);
+  EXPECT_THROW(ui.run([]() -> int { throw HostError(HostErrorCode::BadArgument, "No page."); }),
+               HostError);
   EXPECT_EQ(ui.run([] { return 1; }), 1) << "the thread survives an error";
 }
 
