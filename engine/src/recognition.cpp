@@ -2,9 +2,6 @@
 // loaded engine is kept for the process and lent to one recognition at a time.
 #include "engine/recognition.h"
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +13,7 @@
 
 #include "sdk/host_error.h"
 #include "sdk/windows1252.h"
+#include "tesseract_library.h"
 
 namespace engine {
 
@@ -48,13 +46,15 @@ bool isLanguageName(std::string_view language) {
   return length > 0 && parts + 1 <= kMaxLanguageParts;
 }
 
+using detail::tesseractLibrary;
+
 struct EngineDeleter {
-  void operator()(tesseract::TessBaseAPI* api) const {
-    api->End();
-    delete api;
+  void operator()(TessBaseAPI* api) const {
+    tesseractLibrary().end(api);
+    tesseractLibrary().destroy(api);
   }
 };
-using EnginePtr = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
+using EnginePtr = std::unique_ptr<TessBaseAPI, EngineDeleter>;
 
 // Engines loaded and not lent out, by language.
 class EnginePool {
@@ -72,7 +72,7 @@ class EnginePool {
     return load(language);
   }
   void giveBack(const std::string& language, EnginePtr engine) {
-    engine->Clear();
+    tesseractLibrary().clear(engine.get());
     std::lock_guard lock(mutex_);
     idle_[language].push_back(std::move(engine));
   }
@@ -80,12 +80,16 @@ class EnginePool {
  private:
   static EnginePtr load(const std::string& language) {
     const std::filesystem::path folder = dataFolder(language);
-    EnginePtr engine(new tesseract::TessBaseAPI);
+    const auto& library = tesseractLibrary();
+    EnginePtr engine(library.create());
+    if (!engine) throw HostError(HostErrorCode::NoMemory, "Text recognition has no memory left.");
     // Tesseract's own chatter goes nowhere; ours is the one message the user sees.
-    const std::vector<std::string> names = {"debug_file"};
-    const std::vector<std::string> values = {"/dev/null"};
-    if (engine->Init(folder.c_str(), language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
-                     &values, false) != 0) {
+    char name[] = "debug_file";
+    char value[] = "/dev/null";
+    char* names[] = {name};
+    char* values[] = {value};
+    if (library.init(engine.get(), folder.c_str(), language.c_str(), tesseract::OEM_LSTM_ONLY,
+                     nullptr, 0, names, values, 1, false) != 0) {
       throw HostError(HostErrorCode::Unavailable, "Text recognition in \"" + language +
                                                       "\" cannot load its language data from " +
                                                       folder.string() + ".");
@@ -141,8 +145,7 @@ class LentEngine {
   ~LentEngine() { pool().giveBack(language_, std::move(engine_)); }
   LentEngine(const LentEngine&) = delete;
   LentEngine& operator=(const LentEngine&) = delete;
-  tesseract::TessBaseAPI& operator*() const { return *engine_; }
-  tesseract::TessBaseAPI* operator->() const { return engine_.get(); }
+  TessBaseAPI* get() const { return engine_.get(); }
 
  private:
   std::string language_;
@@ -198,7 +201,10 @@ std::string toWindows1252(const char* utf8) {
 }
 
 struct TextDeleter {
-  void operator()(char* text) const { delete[] text; }
+  void operator()(char* text) const { tesseractLibrary().deleteText(text); }
+};
+struct IteratorDeleter {
+  void operator()(TessResultIterator* it) const { tesseractLibrary().deleteIterator(it); }
 };
 
 }  // namespace
@@ -213,21 +219,25 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
   }
   // One uniform block: a ledger's rows read across their columns, so that a figure's line holds
   // its account and its CR or DR.
-  engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-  engine->SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
-  engine->SetSourceResolution(image.dpi);
-  if (engine->Recognize(nullptr) != 0)
+  const auto& library = tesseractLibrary();
+  library.setPageSegMode(engine.get(), tesseract::PSM_SINGLE_BLOCK);
+  library.setImage(engine.get(), image.pixels.data(), image.width, image.height, 1, image.width);
+  library.setSourceResolution(engine.get(), image.dpi);
+  if (library.recognize(engine.get(), nullptr) != 0)
     throw HostError(HostErrorCode::Failed, "Text recognition failed on the page.");
 
   std::vector<Word> words;
-  const std::unique_ptr<tesseract::ResultIterator> it(engine->GetIterator());
+  const std::unique_ptr<TessResultIterator, IteratorDeleter> it(library.getIterator(engine.get()));
   if (!it) return words;
   constexpr auto kWord = tesseract::RIL_WORD;
   do {
-    if (it->Empty(kWord)) continue;
-    const std::unique_ptr<char[], TextDeleter> utf8(it->GetUTF8Text(kWord));
+    // No text where the iterator stands on no word.
+    const std::unique_ptr<char, TextDeleter> utf8(library.utf8Text(it.get(), kWord));
     int left = 0, top = 0, right = 0, bottom = 0;
-    if (!utf8 || !it->BoundingBox(kWord, &left, &top, &right, &bottom)) continue;
+    if (!utf8 ||
+        !library.boundingBox(library.pageIterator(it.get()), kWord, &left, &top, &right, &bottom)) {
+      continue;
+    }
     Word word;
     word.text = toWindows1252(utf8.get());
     if (word.text.empty()) continue;
@@ -235,7 +245,7 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
       return image.toUser.apply({static_cast<double>(x), static_cast<double>(y)});
     };
     word.quads.push_back({at(left, top), at(right, top), at(left, bottom), at(right, bottom)});
-    word.confidence = it->Confidence(kWord);
+    word.confidence = library.confidence(it.get(), kWord);
     // A speck of dust reads as a lone mark of punctuation Tesseract is unsure of; taken for a
     // word it could stand beside a figure as its sign.
     const bool hasLetterOrDigit = std::any_of(word.text.begin(), word.text.end(), [](char c) {
@@ -244,7 +254,7 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
     });
     if (!hasLetterOrDigit && *word.confidence < kLeastConfidenceInMarks) continue;
     words.push_back(std::move(word));
-  } while (it->Next(kWord));
+  } while (library.next(it.get(), kWord));
   return words;
 }
 

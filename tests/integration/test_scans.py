@@ -141,14 +141,24 @@ class WordsOnAScanTest(ScanCase):
         self.assertAlmostEqual(y0, 20, delta=2.5)
         self.assertGreater(y1 - y0, x1 - x0)
 
-    def test_a_missing_language_is_told_and_the_text_still_listed(self):
-        env = dict(self.env, TESSDATA_PREFIX=self.dir)
-        result = self.quillmark("words", self.printed, env=env)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        result = self.quillmark("words", self.scan, env=env)
-        self.assertEqual(result.returncode, 0)
-        self.assertIn("0 words", result.stdout)
-        self.assertIn("install tesseract-ocr-eng", result.stderr)
+    def test_missing_recognition_is_told_and_the_text_still_listed(self):
+        # A library the loader cannot take stands in for Tesseract not being installed.
+        broken = os.path.join(self.dir, "libs")
+        os.makedirs(broken, exist_ok=True)
+        with open(os.path.join(broken, "libtesseract.so.5"), "wb") as library:
+            library.write(b"not a library")
+        cases = [("no language data", {"TESSDATA_PREFIX": self.dir}, "install tesseract-ocr-eng"),
+                 ("no Tesseract", {"LD_LIBRARY_PATH": broken},
+                  "Text recognition needs Tesseract, which cannot be loaded")]
+        for name, change, told in cases:
+            with self.subTest(name):
+                env = dict(self.env, **change)
+                result = self.quillmark("words", self.printed, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                result = self.quillmark("words", self.scan, env=env)
+                self.assertEqual(result.returncode, 0)
+                self.assertIn("0 words", result.stdout)
+                self.assertIn(told, result.stderr)
 
 
 class ToolsOnAScanTest(ScanCase):
