@@ -12,7 +12,8 @@ TerminalProgress::~TerminalProgress() { clear(); }
 
 void TerminalProgress::show(const std::string& line) {
   if (!terminal_) return;
-  std::string text = "\r" + line;
+  std::string text = "\r";
+  text += line;
   if (line.size() < shown_) text.append(shown_ - line.size(), ' ');
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
@@ -21,7 +22,10 @@ void TerminalProgress::show(const std::string& line) {
 
 void TerminalProgress::clear() {
   if (!terminal_ || shown_ == 0) return;
-  std::fputs(("\r" + std::string(shown_, ' ') + "\r").c_str(), stderr);
+  std::string blank(shown_ + 2, ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
+  std::fputs(blank.c_str(), stderr);
   std::fflush(stderr);
   shown_ = 0;
 }
