@@ -80,8 +80,11 @@ HWND AddControl(HWND window, const char* className, const char* text, int id, DW
 }
 
 void AddControls(HWND window) {
+  // Hidden labels name the display and the tape for screen readers and scripts.
+  ShowWindow(AddControl(window, "STATIC", "Display", 0, 0, 10, 10, 380, 36), SW_HIDE);
   AddControl(window, "EDIT", "0", kCalcDisplayId, WS_BORDER | ES_READONLY | ES_RIGHT, 10, 10, 380,
              36);
+  ShowWindow(AddControl(window, "STATIC", "Tape", 0, 0, 10, 54, 380, 160), SW_HIDE);
   AddControl(window, "LISTBOX", "", kCalcTapeListId, WS_BORDER | WS_VSCROLL, 10, 54, 380, 160);
   AddControl(window, "BUTTON", "Simple", kCalcSimpleId, WS_GROUP | BS_AUTORADIOBUTTON, 10, 218, 80,
              20);

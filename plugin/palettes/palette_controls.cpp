@@ -3,7 +3,8 @@
 #include <cstdint>
 
 HWND AddPaletteControl(HWND window, const ControlRow& row) {
-  return CreateWindowEx(0, row.className, row.text, WS_CHILD | WS_VISIBLE | row.style, row.x, row.y,
+  return CreateWindowEx(0, row.className, row.text,
+                        WS_CHILD | (row.hidden ? 0 : WS_VISIBLE) | row.style, row.x, row.y,
                         row.width, row.height, window,
                         reinterpret_cast<HMENU>(static_cast<std::intptr_t>(row.id)),
                         GetModuleHandle(nullptr), nullptr);

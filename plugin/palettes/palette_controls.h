@@ -12,9 +12,11 @@ struct ControlRow {
   int id;  // 0: not addressed
   int x, y, width, height;
   DWORD style;  // beyond child and visible
+  // A label that only names the control after it, for screen readers and scripts: made hidden.
+  bool hidden = false;
 };
 
-// Makes the row's control, child and visible, in the window.
+// Makes the row's control, a child and visible unless the row is hidden, in the window.
 HWND AddPaletteControl(HWND window, const ControlRow& row);
 void AddPaletteControls(HWND window, std::span<const ControlRow> rows);
 
