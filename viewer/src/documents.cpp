@@ -56,6 +56,10 @@ std::filesystem::path Host::documentPath(AVDoc doc) const {
   return state_->document(doc).document.path();
 }
 
+bool Host::hasUnsavedChanges(AVDoc doc) const {
+  return state_->document(doc).document.hasUnsavedChanges();
+}
+
 void Host::save(AVDoc doc) {
   DocumentEntry& entry = state_->document(doc);
   if (entry.document.wasRepaired()) {
