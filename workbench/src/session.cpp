@@ -160,7 +160,13 @@ void Session::runGesture(const json& gesture) {
     host.pressButton(*helpText);
   } else if (kind == "pageMouse") {
     needView();
+    const int before = host.currentPage(view);
     host.mouseGesture(view, point(gesture.at("press")), point(gesture.at("release")));
+    // A link followed: the page landed on is told, as the page bar alone may go unnoticed.
+    if (host.currentPage(view) != before) {
+      tell("Page " + std::to_string(host.currentPage(view) + 1) + " of " +
+           std::to_string(host.pageCount(doc)));
+    }
   } else if (kind == "pageRightClick") {
     needView();
     const AVDevPoint at = point(gesture.at("at"));
@@ -211,12 +217,18 @@ void Session::runGesture(const json& gesture) {
   } else if (kind == "save") {
     if (doc == nullptr) throw std::invalid_argument("No document is open.");
     host.save(doc);
+    tell("Saved " + host.documentPath(doc).filename().string());
   } else if (kind == "saveAs") {
     if (doc == nullptr) throw std::invalid_argument("No document is open.");
-    host.saveAsWithDialog(doc);
+    if (host.saveAsWithDialog(doc)) tell("Saved " + host.documentPath(doc).filename().string());
   } else {
     throw std::invalid_argument("The workbench sent a gesture it does not know.");
   }
+}
+
+void Session::tell(std::string text) {
+  status_ = std::move(text);
+  ++statusNumber_;
 }
 
 std::string Session::cursorAt(const json& at) {
@@ -234,7 +246,8 @@ json Session::documentState() {
   json documents = json::array();
   for (AVDoc doc : host.documents()) {
     documents.push_back({{"name", host.documentPath(doc).filename().string()},
-                         {"active", doc == host.activeDocument()}});
+                         {"active", doc == host.activeDocument()},
+                         {"unsaved", host.hasUnsavedChanges(doc)}});
   }
   json state = {{"documents", documents}, {"view", nullptr}};
   const AVDoc doc = host.activeDocument();
@@ -274,6 +287,7 @@ void Session::publish() {
   state["menus"] = menuState(host);
   state["toolbar"] = toolbarState(host);
   state["error"] = lastError_;
+  state["status"] = {{"number", statusNumber_}, {"text", status_}};
   // The window snapshot is large and already JSON: it goes in as written, never parsed again.
   std::string members = state.dump();
   members.back() = ',';

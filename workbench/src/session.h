@@ -54,6 +54,8 @@ class Session {
 
  private:
   void runGesture(const nlohmann::json& gesture);
+  // A line for the status region, which screen readers announce: each told once, by its number.
+  void tell(std::string text);
   // Called on the UI thread: reads the host and the window system and publishes the result.
   void publish();
   nlohmann::json documentState();
@@ -64,6 +66,8 @@ class Session {
   int pixelRatio_ = 1;                // the page's device pixels per CSS pixel
   long imageNumber_ = 0;              // counts the page images published
   std::string lastError_;
+  std::string status_;
+  long statusNumber_ = 0;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
