@@ -334,15 +334,15 @@ TEST_F(PaletteTest, EachControlIsNamedByItsTextOrTheLabelBeforeIt) {
   child(window, "EDIT", 16, WS_VISIBLE, "", {100, 180, 190, 196});  // a button stands between
   ShowWindow(window, SW_SHOW);
   const auto shot = winsys::snapshot().at(0);
-  const std::pair<int, std::string> expected[] = {
-      {11, "Initials"}, {12, ""}, {13, "Tape"}, {14, "Print & Close"}, {15, "Click numbers"},
-      {16, ""}};
+  const std::pair<int, std::string> expected[] = {{11, "Initials"},      {12, ""},
+                                                  {13, "Tape"},          {14, "Print & Close"},
+                                                  {15, "Click numbers"}, {16, ""}};
   for (const auto& [id, name] : expected) EXPECT_EQ(childWithId(shot, id).name, name) << id;
   const nlohmann::json json = winsys::snapshot();
   const auto& children = json.at(0).at("children");
-  EXPECT_TRUE(std::any_of(children.begin(), children.end(),
-                          [](const auto& c) { return c.at("name") == "Caf\u00e9"; }))
-      << "names go out in UTF-8";
+  EXPECT_TRUE(std::any_of(children.begin(), children.end(), [](const auto& c) {
+    return c.at("name") == "Caf\u00e9";
+  })) << "names go out in UTF-8";
 }
 
 TEST_F(PaletteTest, TheSnapshotSerialisesToJsonInUtf8) {
