@@ -1,8 +1,8 @@
-// A text field of a window (or a check box), typed into by a person while its text travels to the window system
-// and back. Every key press sends the field's whole text, and each answer carries the state as
-// the server had it then; an answer to an earlier key must not take back a later key. So a
-// field counts its edits: until the server has answered the last one, no state overwrites it,
-// and after that only a state at least as new as that answer does.
+// A text field of a window (or a check box), changed by a person while the change travels to the
+// window system and back. Every key press sends the field's whole text, and each answer carries
+// the state as the server had it then; an answer to an earlier key must not take back a later
+// key. So a field counts its edits: until the server has answered the last one, no state
+// overwrites it, and after that only a state at least as new as that answer does.
 
 // Called after the server has answered a field's edit, to show what the last state says of it.
 let settled = () => {};

@@ -138,7 +138,9 @@ function control(existing, child, window, send, version) {
     element.textContent = text;
     element.style.textAlign = styles.has('center') ? 'center' : styles.has('right') ? 'right' : 'left';
   } else if (child.kind === 'edit') {
-    if (mayOverwrite(element, version)) keepingSelection(element, child.text.replace(/\r\n/g, '\n'));
+    if (mayOverwrite(element, version)) {
+      keepingSelection(element, child.text.replace(/\r\n/g, '\n'));
+    }
     element.readOnly = styles.has('readonly');
     element.disabled = !child.enabled;
     element.style.textAlign = styles.has('right') ? 'right' : styles.has('center') ? 'center' : 'left';
@@ -201,8 +203,9 @@ function make(child, shape, buttonKind, window, send) {
     // An automatic check box or radio button shows its change at once; the window system's
     // answer then has the last word. Any other waits for the answer.
     input.addEventListener('click', (event) => {
-      if (buttonKind.startsWith('auto')) pressedAtOnce(input, send(() => ({ kind: 'press', ...target })));
-      else {
+      if (buttonKind.startsWith('auto')) {
+        pressedAtOnce(input, send(() => ({ kind: 'press', ...target })));
+      } else {
         event.preventDefault();
         send({ kind: 'press', ...target });
       }
