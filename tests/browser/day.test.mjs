@@ -129,7 +129,7 @@ test('text typed at 20 ms a key on a busy machine reaches every kind of field wh
   }
 });
 
-test('a calculator key applies its state once and repaints only what changed', async () => {
+test('a calculator key applies its state once and repaints only what changed', async (t) => {
   await page.getByRole('toolbar', { name: 'Quillmark toolbar' })
     .getByRole('button', { name: 'Quillmark Calculator' }).click();
   const calculator = page.getByRole('dialog', { name: /^Quillmark Calculator/ });
@@ -150,6 +150,7 @@ test('a calculator key applies its state once and repaints only what changed', a
   assert.equal(new Set(applied).size, applied.length, `each state applied once: ${applied}`);
   const painted = (await page.evaluate(() => window.paintedCanvases)) - before;
   // 39 keys, 4 presses: without repainting only what changed, this would be over 150.
+  t.diagnostic(`${applied.length} states applied, ${painted} canvases painted for four keys`);
   assert.ok(painted <= 8, `${painted} canvases repainted for four key presses`);
   await closeWindow(calculator);
 });
