@@ -188,3 +188,35 @@ void Document::moveAnnotation(ObjHandle annot, double dx, double dy) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+std::optional<int> Document::linkTarget(ObjHandle annot) {
+  if (!isAnnotation(annot)) throw HostError("The annotation is not valid.");
+  Impl& d = self();
+  fz_context* const ctx = d.ctx();
+  pdf_obj* const obj = d.objects.get(annot);
+  int target = -1;
+  const auto error = detail::tryMupdf(ctx, [&]() noexcept {
+    if (pdf_dict_get(ctx, obj, PDF_NAME(Subtype)) != PDF_NAME(Link)) return;
+    char* uri = nullptr;
+    fz_var(uri);
+    fz_try(ctx) {
+      if (pdf_obj* const dest = pdf_dict_get(ctx, obj, PDF_NAME(Dest))) {
+        uri = pdf_parse_link_dest(ctx, d.doc(), dest);
+      } else if (pdf_obj* const action = pdf_dict_get(ctx, obj, PDF_NAME(A))) {
+        uri = pdf_parse_link_action(ctx, d.doc(), action, -1);
+      }
+      if (uri != nullptr && !fz_is_external_link(ctx, uri)) {
+        target = pdf_resolve_link(ctx, d.doc(), uri, nullptr, nullptr);
+      }
+    }
+    fz_always(ctx) { fz_free(ctx, uri); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  });
+  if (error) detail::throwFailure("Cannot read the link", *error);
+  if (target < 0 || target >= pageCount()) return std::nullopt;
+  return target;
+}
+
+}  // namespace engine

@@ -208,6 +208,11 @@ bool Document::wasRepaired() const {
 
 bool Document::openElsewhere() const { return self().openElsewhere; }
 
+bool Document::hasUnsavedChanges() const {
+  Impl& d = self();
+  return pdf_has_unsaved_changes(d.ctx(), d.doc()) != 0;
+}
+
 bool Document::pageCountInvalid() const { return self().pageCountInvalid; }
 
 int Document::pageCount() const { return self().pageCount; }

@@ -147,6 +147,13 @@ void WriteMarkFields(PDAnnot annot, const char* contents, const char* subject, c
   gPDModel->PDAnnotSetTitle(annot, "Quillmark", 9);
 }
 
+void GroupWith(PDAnnot annot, PDAnnot first) {
+  if (first == nullptr) return;
+  const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
+  Put(dict, "IRT", gPDModel->PDAnnotGetCosObj(first));
+  Put(dict, "RT", Name(gCos->CosObjGetDoc(dict), "Group"));
+}
+
 void ApplyPlainFrame(CosObj annotDict) { PutPlainFrame(gCos->CosObjGetDoc(annotDict), annotDict); }
 
 CosObj MakeAppearanceForm(CommandScope& scope, CosDoc doc, const char* content, int width,

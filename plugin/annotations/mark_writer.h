@@ -33,6 +33,10 @@ void MakeMarkName(const char* kind, char (&name)[kMarkNameSize]);
 void WriteMarkFields(PDAnnot annot, const char* contents, const char* subject, const char* kind,
                      const char* code, MarkColour colour, int fontSize);
 
+// Puts `annot` into the group of `first` (IRT naming it, RT Group), so that a viewer selects and
+// moves a printed block as one. Nothing for a null `first`.
+void GroupWith(PDAnnot annot, PDAnnot first);
+
 // A border-less white frame: BS, C and IC, replacing what is there.
 void ApplyPlainFrame(CosObj annotDict);
 

@@ -75,9 +75,12 @@ constexpr int kScientificKeys[] = {
     kCalcKeyFactorial, kCalcKeySqrt, kCalcKeySquare, kCalcKeyReciprocal, kCalcKeyPower, kCalcKeyPi};
 
 void AddControls(HWND window) {
+  // Hidden labels name the display and the tape for screen readers and scripts.
   const ControlRow rows[] = {
+      {"STATIC", "Display", 0, 10, 10, 380, 36, 0, ControlRole::Plain, true},
       {"EDIT", "0", kCalcDisplayId, 10, 10, 380, 36, WS_BORDER | ES_READONLY | ES_RIGHT,
        ControlRole::Display},
+      {"STATIC", "Tape", 0, 10, 54, 380, 160, 0, ControlRole::Plain, true},
       {"LISTBOX", "", kCalcTapeListId, 10, 54, 380, 160, WS_BORDER | WS_VSCROLL, ControlRole::Tape},
       {"BUTTON", "Simple", kCalcSimpleId, 10, 218, 80, 20, WS_GROUP | BS_AUTORADIOBUTTON},
       {"BUTTON", "Scientific", kCalcScientificId, 96, 218, 100, 20, BS_AUTORADIOBUTTON},

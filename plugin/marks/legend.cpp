@@ -47,16 +47,20 @@ ASFixedRect LineRect(ASFixed left, ASFixed bottom, int width, int height) {
   return {left, FixedAddUnits(bottom, height), FixedAddUnits(left, width), bottom};
 }
 
-// One line of the block; a line the host reports as not valid is left out.
-void AddLine(CommandScope& scope, PDPage page, PageTurn turn, const ASFixedRect& shownRect,
-             const char* text, const char* code, int fontSize, int width, int height) {
+// One line of the block, grouped with the block's `first` line when there is one; a line the host
+// reports as not valid is left out (null).
+PDAnnot AddLine(CommandScope& scope, PDPage page, PageTurn turn, const ASFixedRect& shownRect,
+                const char* text, const char* code, int fontSize, int width, int height,
+                PDAnnot first) {
   const ASFixedRect rect = StoredRect(turn, shownRect);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &rect);
-  if (!gPDModel->PDAnnotIsValid(annot)) return;
+  if (!gPDModel->PDAnnotIsValid(annot)) return nullptr;
   WriteMarkFields(annot, text, "Legend", "Legend", code, kDarkInk, fontSize);
+  GroupWith(annot, first);
   SetTextLineAppearance(scope, gPDModel->PDAnnotGetCosObj(annot), text, width, height, fontSize,
                         kDarkInk, turn);
   gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
+  return annot;
 }
 
 // Where the block goes: its heading's left and bottom above the box's bottom, how many entries
@@ -102,8 +106,9 @@ void AddLegendBlock(CommandScope& scope, PDPage page, const UsedMarkList& usedMa
   const ASFixed x = FixedAddUnits(box.left, layout.left);
   const ASFixed y = FixedAddUnits(box.bottom, layout.headingBottom);
 
-  AddLine(scope, page, turn, LineRect(x, y, layout.headingWidth, kHeadingHeight), "TICKMARK LEGEND",
-          nullptr, 8, layout.headingWidth, kHeadingHeight);
+  const PDAnnot heading =
+      AddLine(scope, page, turn, LineRect(x, y, layout.headingWidth, kHeadingHeight),
+              "TICKMARK LEGEND", nullptr, 8, layout.headingWidth, kHeadingHeight, nullptr);
   for (int i = 0; i < count; ++i) {
     const UsedMark& entry = usedMarkList.entries[i];
     char line[96];
@@ -113,7 +118,7 @@ void AddLegendBlock(CommandScope& scope, PDPage page, const UsedMarkList& usedMa
     const ASFixed left = FixedAddUnits(x, column * layout.columnWidth);
     const ASFixed bottom = FixedAddUnits(y, -kEntryHeight * (row + 1));
     AddLine(scope, page, turn, LineRect(left, bottom, layout.columnWidth, kEntryHeight), line,
-            entry.code, 7, layout.columnWidth, kEntryHeight);
+            entry.code, 7, layout.columnWidth, kEntryHeight, heading);
   }
 }
 

@@ -162,16 +162,19 @@ void FormatRoleLine(const SignOffLog& signOffLog, const SummaryRole& row, char (
   std::snprintf(line, sizeof line, "%-9s  %s  %s", row.label, initials, date);
 }
 
-// One line of the block; a line the host reports as not valid is left out.
-void AddLine(CommandScope& scope, PDPage page, PageTurn turn, const ASFixedRect& shownBox,
-             const char* text, const char* code, int fontSize, int height) {
+// One line of the block, grouped with the block's `first` line when there is one; a line the host
+// reports as not valid is left out (null).
+PDAnnot AddLine(CommandScope& scope, PDPage page, PageTurn turn, const ASFixedRect& shownBox,
+                const char* text, const char* code, int fontSize, int height, PDAnnot first) {
   const ASFixedRect box = StoredRect(turn, shownBox);
   const PDAnnot annot = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
-  if (!gPDModel->PDAnnotIsValid(annot)) return;
+  if (!gPDModel->PDAnnotIsValid(annot)) return nullptr;
   WriteMarkFields(annot, text, "Sign-off", "SignSummary", code, kDarkInk, fontSize);
+  GroupWith(annot, first);
   SetTextLineAppearance(scope, gPDModel->PDAnnotGetCosObj(annot), text, kSummaryWidth, height,
                         fontSize, kDarkInk, turn);
   gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, annot);
+  return annot;
 }
 
 Summary Print(CommandScope& scope) {
@@ -187,8 +190,8 @@ Summary Print(CommandScope& scope) {
   const ASFixedRect edges = ShownPageBox(page, turn);
   const ASFixed x = edges.right - Int16ToFixed(kSummaryInset);
   const ASFixed y = edges.top - Int16ToFixed(kSummaryDrop);
-  AddLine(scope, page, turn, MarkBox(x, y, kSummaryWidth, kHeadingHeight), "SIGN-OFF SUMMARY",
-          nullptr, 8, kHeadingHeight);
+  const PDAnnot heading = AddLine(scope, page, turn, MarkBox(x, y, kSummaryWidth, kHeadingHeight),
+                                  "SIGN-OFF SUMMARY", nullptr, 8, kHeadingHeight, nullptr);
   int row = 0;
   for (const SummaryRole& role : kSummaryRoles) {
     ++row;
@@ -197,7 +200,7 @@ Summary Print(CommandScope& scope) {
     // Each role line's top stands 1 unit under the bottom of the line above.
     const ASFixed bottom = y - Int16ToFixed(13 * row);
     AddLine(scope, page, turn, MarkBox(x, bottom, kSummaryWidth, kRoleHeight), line, role.role, 7,
-            kRoleHeight);
+            kRoleHeight, heading);
   }
   gPDModel->PDPageNotifyContentsDidChange(page);
   gAcroView->AVPageViewDrawNow(view);

@@ -4,8 +4,9 @@
 
 // The role rides in the control's user data, which nothing else of the plug-in uses.
 HWND AddPaletteControl(HWND window, const ControlRow& row) {
-  const HWND control = CreateWindowEx(0, row.className, row.text, WS_CHILD | WS_VISIBLE | row.style,
-                                      row.x, row.y, row.width, row.height, window,
+  const HWND control = CreateWindowEx(0, row.className, row.text,
+                                      WS_CHILD | (row.hidden ? 0 : WS_VISIBLE) | row.style, row.x,
+                                      row.y, row.width, row.height, window,
                                       reinterpret_cast<HMENU>(static_cast<std::intptr_t>(row.id)),
                                       GetModuleHandle(nullptr), nullptr);
   if (control != nullptr && row.role != ControlRole::Plain) {

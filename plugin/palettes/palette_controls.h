@@ -25,12 +25,14 @@ struct ControlRow {
   int x, y, width, height;
   DWORD style;  // beyond child and visible
   ControlRole role = ControlRole::Plain;
+  // A label that only names the control after it, for screen readers and scripts: made hidden.
+  bool hidden = false;
 };
 
 // The role the control was made with; Plain for a control made otherwise.
 ControlRole RoleOf(HWND control);
 
-// Makes the row's control, child and visible, in the window.
+// Makes the row's control, a child and visible unless the row is hidden, in the window.
 HWND AddPaletteControl(HWND window, const ControlRow& row);
 void AddPaletteControls(HWND window, std::span<const ControlRow> rows);
 

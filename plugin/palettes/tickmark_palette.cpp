@@ -34,6 +34,7 @@ void AddControls(HWND window) {
       {"STATIC", "Custom code", 0, 12, 201, 80, 16, 0},
       {"EDIT", customCode, kTickCustomCodeId, 96, 198, 56, 22,
        WS_BORDER | ES_AUTOHSCROLL | ES_UPPERCASE},
+      {"STATIC", "Custom meaning", 0, 158, 198, 130, 22, 0, ControlRole::Plain, true},
       {"EDIT", customMeaning, kTickCustomMeaningId, 158, 198, 130, 22, WS_BORDER | ES_AUTOHSCROLL},
       {"BUTTON", "Use", kTickUseId, 294, 198, 56, 22, BS_OWNERDRAW, ControlRole::MainAction},
       {"BUTTON", "Print Legend", kTickPrintLegendId, 12, 230, 100, 26, BS_OWNERDRAW,

@@ -13,14 +13,16 @@ try {
   await page.locator('#pageView[data-image-version]').waitFor();
   await page.getByRole('menuitem', { name: 'Quillmark', exact: true }).click();
   await page.getByRole('menuitem', { name: 'Tickmark Palette', exact: true }).click();
+  // The palette opens beside the page.
   const palette = page.getByRole('dialog', { name: 'Quillmark Tickmarks' });
-  const caption = await palette.getByRole('heading', { name: 'Quillmark Tickmarks' }).boundingBox();
-  await page.mouse.move(caption.x + 20, caption.y + 8);
-  await page.mouse.down();
-  await page.mouse.move(caption.x + 585, caption.y + 8, { steps: 5 });
-  await page.mouse.up();
-  await palette.getByRole('button', { name: 'TB', exact: true }).click();
   const view = page.locator('#pageView');
+  const sheet = await view.boundingBox();
+  await page.waitForFunction(
+    (right) => document.querySelector('section[aria-label="Quillmark Tickmarks"]')
+      ?.getBoundingClientRect().left >= right,
+    sheet.x + sheet.width,
+  );
+  await palette.getByRole('button', { name: 'TB', exact: true }).click();
   for (const baseline of [676, 654, 632, 588]) {
     await view.click({ position: { x: 556, y: 792 - baseline - 4 } });
   }

@@ -59,19 +59,21 @@ test("a person's tickmark and calculator path, saved as marked.pdf", async () =>
 
     await chooseMenu(page, 'Tickmark Palette');
     const palette = page.getByRole('dialog', { name: 'Quillmark Tickmarks' });
-    // Dragged by its caption off the page, the palette moves in the window system too.
+    // It opens beside the page; dragged by its caption, it moves in the window system too.
     const leftInWindowSystem = async () => {
       const state = await page.evaluate(() => import('/api.js').then((api) => api.getJson('/api/state')));
       return state.windows.find((w) => w.title === 'Quillmark Tickmarks').rect.left;
     };
     await palette.waitFor();
+    const sheet = await view.boundingBox();
+    await waitUntil(async () => (await palette.boundingBox()).x >= sheet.x + sheet.width, 'beside');
     const leftBefore = await leftInWindowSystem();
     const caption = await palette.getByRole('heading', { name: 'Quillmark Tickmarks' }).boundingBox();
     await page.mouse.move(caption.x + 20, caption.y + caption.height / 2);
     await page.mouse.down();
-    await page.mouse.move(caption.x + 520, caption.y + caption.height / 2, { steps: 5 });
+    await page.mouse.move(caption.x + 120, caption.y + caption.height / 2, { steps: 5 });
     await page.mouse.up();
-    await waitUntil(async () => (await leftInWindowSystem()) === leftBefore + 500, 'the palette moved');
+    await waitUntil(async () => (await leftInWindowSystem()) === leftBefore + 100, 'the palette moved');
     await palette.getByRole('button', { name: 'TB', exact: true }).click();
     assert.equal(await cursorOver(view, page, { x: 300, y: 300 }), 'crosshair');
 

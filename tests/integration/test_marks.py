@@ -277,10 +277,12 @@ class SignOffPathTest(MarksSessionCase):
             with self.subTest(role=role):
                 initials, date = signed or ("______", "")
                 text = "%-9s  %s  %s" % (label, initials, date)
+                # In the heading's group, so that a viewer moves the block as one.
                 self.assertMark(line, "SignSummary", "Sign-off", text, role, DARK_INK, 7,
                                 placed([x, y - 13 * i, x + 180, y - 13 * i + 12]),
                                 "q BT /Helv 7 Tf %s rg 2 3 Td (%s) Tj ET Q"
-                                % (DARK_INK, pdf_escaped(text)), (180, 12), matrix=matrix(12))
+                                % (DARK_INK, pdf_escaped(text)), (180, 12),
+                                {"/IRT": heading, "/RT": pikepdf.Name.Group}, matrix=matrix(12))
 
     def assertSignOff(self, mark, role, initials, baseline):
         text = "%s: %s %s" % (role, initials, TODAY)

@@ -45,10 +45,14 @@ def marks_as_written(path):
         written = []
         for page in pdf.pages:
             marks = []
-            for mark in own_marks(page):
+            own = own_marks(page)
+            for mark in own:
                 entry = normalised(mark, pages)
                 if "/NM" in entry:
                     entry["/NM"] = "(WP_%s_<clock>)" % str(mark.WPKind)[1:]
+                if "/IRT" in entry:  # a block's line names the block's first mark
+                    entry["/IRT"] = "mark %d" % next(
+                        i for i, other in enumerate(own) if other.objgen == mark.IRT.objgen)
                 marks.append(entry)
             written.append(marks)
         return written

@@ -89,6 +89,10 @@ class SessionCase(unittest.TestCase):
                 stream = appearance(line)
                 self.assertIn("(%s)" % text.replace("(", "\\(").replace(")", "\\)"), stream)
                 self.assertIn(DARK_INK, stream)
+                # In the heading's group, so that a viewer moves the block as one.
+                self.assertEqual(line.IRT.objgen, heading.objgen)
+                self.assertEqual(str(line.RT), "/Group")
+        self.assertNotIn("/IRT", heading)
         for mark in marks:
             self.assertEqual(str(mark.WPKind), "/Legend")
             self.assertEqual(str(mark.Subj), "Legend")

@@ -56,6 +56,10 @@ std::filesystem::path Host::documentPath(AVDoc doc) const {
   return state_->document(doc).document.path();
 }
 
+bool Host::hasUnsavedChanges(AVDoc doc) const {
+  return state_->document(doc).document.hasUnsavedChanges();
+}
+
 // The engine alone decides what a file can take (Document::rewriteReason): a repaired file is
 // refused there, with the reason, and kept with Save As.
 void Host::save(AVDoc doc) { state_->saveDocument(state_->document(doc)); }

@@ -1,6 +1,7 @@
 // The front-end's facade over the window system.
 #include "viewer/windows.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "winsys/input.h"
@@ -29,46 +30,18 @@ std::optional<winsys::ControlKind> kindOf(HWND control) {
   return std::nullopt;
 }
 
-// "&Print Tape" reads "Print Tape", "Initials:" reads "Initials".
-std::string shownName(std::string_view hostText) {
-  std::string name;
-  for (std::size_t i = 0; i < hostText.size(); ++i) {
-    if (hostText[i] == '&' && i + 1 < hostText.size()) ++i;
-    name += hostText[i];
-  }
-  const auto last = name.find_last_not_of(" \t\r\n:");
-  name.erase(last == std::string::npos ? 0 : last + 1);
-  const auto first = name.find_first_not_of(" \t\r\n");
-  name.erase(0, first == std::string::npos ? name.size() : first);
-  return toUtf8(name);
-}
-
+// The window system names each control; a name given twice keeps its first control.
 void nameChildren(const std::vector<winsys::ChildSnapshot>& children,
                   std::vector<NamedControl>& names) {
-  const auto add = [&](std::string name, int id) {
-    if (name.empty()) return;
-    for (const auto& known : names) {
-      if (known.name == name) return;
-    }
-    names.push_back({std::move(name), id});
-  };
-  std::string label;  // the last static text met, for the control after it
   for (const auto& child : children) {
-    switch (child.kind) {
-      case winsys::ControlKind::Static:
-        label = shownName(child.text);
-        continue;
-      case winsys::ControlKind::Button:
-        add(shownName(child.text), child.id);
-        break;
-      case winsys::ControlKind::Edit:
-      case winsys::ControlKind::ListBox:
-        add(label, child.id);
-        break;
-      case winsys::ControlKind::Window:  // its controls are not the window's own
-        break;
+    if (child.name.empty() || child.kind == winsys::ControlKind::Static ||
+        child.kind == winsys::ControlKind::Window) {
+      continue;
     }
-    label.clear();
+    std::string name = toUtf8(child.name);
+    const bool known = std::any_of(names.begin(), names.end(),
+                                   [&](const NamedControl& named) { return named.name == name; });
+    if (!known) names.push_back({std::move(name), child.id});
   }
 }
 

@@ -115,6 +115,7 @@ void to_json(nlohmann::json& out, const ChildSnapshot& child) {
          {"className", windows1252ToUtf8(child.className)},
          {"id", child.id},
          {"text", windows1252ToUtf8(child.text)},
+         {"name", windows1252ToUtf8(child.name)},
          {"rect", child.rect},
          {"kind", kindName(child.kind)},
          {"style", child.style},

@@ -2,6 +2,8 @@
 // painting from the window procedures, through recording drawing contexts.
 #include "winsys/snapshot.h"
 
+#include <string_view>
+
 #include "gdi.h"
 #include "state.h"
 
@@ -114,6 +116,40 @@ std::vector<DrawOp> drawItem(HWND handle) {
   return painting;
 }
 
+// "&Print Tape" reads "Print Tape", " Initials: " reads "Initials"; "&&" is one "&".
+std::string shownName(std::string_view text) {
+  std::string name;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    name += text[i];
+  }
+  const auto last = name.find_last_not_of(" \t\r\n:");
+  name.erase(last == std::string::npos ? 0 : last + 1);
+  const auto first = name.find_first_not_of(" \t\r\n");
+  name.erase(0, first == std::string::npos ? name.size() : first);
+  return name;
+}
+
+// Names the controls of one parent, in its order: a label names the one control after it.
+void nameControls(std::vector<ChildSnapshot>& children) {
+  const ChildSnapshot* label = nullptr;
+  for (ChildSnapshot& child : children) {
+    switch (child.kind) {
+      case ControlKind::Static:
+      case ControlKind::Button:
+        child.name = shownName(child.text);
+        break;
+      case ControlKind::Edit:
+      case ControlKind::ListBox:
+        if (label != nullptr) child.name = label->name;
+        break;
+      case ControlKind::Window:
+        break;
+    }
+    label = child.kind == ControlKind::Static ? &child : nullptr;
+  }
+}
+
 std::optional<ChildSnapshot> childSnapshot(HWND handle) {
   Window* window = find(handle);
   if (window == nullptr) return std::nullopt;
@@ -149,6 +185,7 @@ std::optional<ChildSnapshot> childSnapshot(HWND handle) {
   for (HWND grandchild : children) {
     if (auto snapshot = childSnapshot(grandchild)) child.children.push_back(std::move(*snapshot));
   }
+  nameControls(child.children);
   return child;
 }
 
@@ -186,6 +223,7 @@ std::optional<WindowSnapshot> windowSnapshot(HWND handle) {
   for (HWND child : children) {
     if (auto childShot = childSnapshot(child)) snapshot.children.push_back(std::move(*childShot));
   }
+  nameControls(snapshot.children);
   return snapshot;
 }
 

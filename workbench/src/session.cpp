@@ -126,7 +126,16 @@ struct Session::Runner {
     if (!helpText) throw std::invalid_argument("No such button.");
     host.pressButton(*helpText);
   }
-  void operator()(const gestures::PageMouse& g) { host.mouseGesture(view(), g.press, g.release); }
+  void operator()(const gestures::PageMouse& g) {
+    const AVPageView shown = view();
+    const int before = host.currentPage(shown);
+    host.mouseGesture(shown, g.press, g.release);
+    // A link followed: the page landed on is told, as the page bar alone may go unnoticed.
+    if (const int now = host.currentPage(shown); now != before) {
+      session.tell("Page " + std::to_string(now + 1) + " of " +
+                   std::to_string(host.pageCount(doc)));
+    }
+  }
   void operator()(const gestures::PageRightClick& g) { host.rightClick(view(), g.at.x, g.at.y); }
   void operator()(const gestures::DeleteSelection&) { host.deleteSelection(view()); }
   void operator()(const gestures::ShowPage& g) { host.showPage(view(), g.page); }
@@ -177,10 +186,11 @@ struct Session::Runner {
   void operator()(const gestures::Save&) {
     if (doc == nullptr) throw std::invalid_argument("No document is open.");
     host.save(doc);
+    session.tellSaved(doc);
   }
   void operator()(const gestures::SaveAs&) {
     if (doc == nullptr) throw std::invalid_argument("No document is open.");
-    host.saveAsWithDialog(doc);
+    if (host.saveAsWithDialog(doc)) session.tellSaved(doc);
   }
 };
 
@@ -201,6 +211,15 @@ std::optional<std::string> Session::gesture(const Gesture& gesture) {
     if (lastError_.empty()) return std::nullopt;
     return lastError_;
   });
+}
+
+void Session::tell(std::string text) {
+  status_ = std::move(text);
+  ++statusNumber_;
+}
+
+void Session::tellSaved(AVDoc doc) {
+  tell("Saved " + viewer::validUtf8(host_->documentPath(doc).filename().string()));
 }
 
 std::string Session::cursorAt(AVDevPoint where) {
@@ -225,7 +244,8 @@ json Session::documentState() {
   json documents = json::array();
   for (AVDoc doc : host.documents()) {
     documents.push_back({{"name", viewer::validUtf8(host.documentPath(doc).filename().string())},
-                         {"active", doc == host.activeDocument()}});
+                         {"active", doc == host.activeDocument()},
+                         {"unsaved", host.hasUnsavedChanges(doc)}});
   }
   json state = {{"documents", documents}, {"view", nullptr}};
   const AVDoc doc = host.activeDocument();
@@ -269,6 +289,7 @@ void Session::publish() {
   state["menus"] = menuState(host);
   state["toolbar"] = toolbarState(host);
   state["error"] = lastError_;
+  state["told"] = {{"number", statusNumber_}, {"text", status_}};
   // The window snapshot is large and already JSON: it goes in as written, never parsed again.
   std::string members = state.dump();
   members.back() = ',';

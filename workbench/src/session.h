@@ -62,6 +62,9 @@ class Session {
   // Lowers the zoom to the largest the active page can be shown whole at (a page turned to, or
   // a document opened, may need less than the zoom that was set).
   void keepShowable();
+  // A line for the status region, which screen readers announce: each told once, by its number.
+  void tell(std::string text);
+  void tellSaved(AVDoc doc);
   // Called on the UI thread: reads the host and the window system and publishes the result.
   void publish();
   nlohmann::json documentState();
@@ -72,6 +75,8 @@ class Session {
   int pixelRatio_ = 1;                // the page's device pixels per CSS pixel
   long imageNumber_ = 0;              // counts the page images published
   std::string lastError_;
+  std::string status_;
+  long statusNumber_ = 0;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;

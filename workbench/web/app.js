@@ -10,12 +10,16 @@ const $ = (id) => document.getElementById(id);
 
 // Gestures reach the server one after another, in the order the person made them: sent at
 // once, keys typed quickly could overtake each other on their way ("2+3=" arriving as "23+=").
-// Dialog answers do not wait in this line, since a gesture may be waiting for one.
+// Dialog answers do not wait in this line, since a gesture may be waiting for one. `body` may be
+// a function, asked when its turn comes, so that a field's text is read as late as possible; it
+// answers null when there is nothing left to send.
 let gestures = Promise.resolve();
 
 export function gesture(body) {
   const sent = gestures.then(async () => {
-    const answer = await post('/api/gesture', body);
+    const wanted = typeof body === 'function' ? body() : body;
+    if (!wanted) return { ok: true, error: '' };
+    const answer = await post('/api/gesture', wanted);
     if (answer.state) apply(answer.state);
     showError(answer.error);
     return answer;
@@ -41,6 +45,15 @@ function closeMenus() {
 }
 document.addEventListener('pointerdown', (event) => {
   if (!event.target.closest('#menubar')) closeMenus();
+});
+// Escape closes an open menu and gives the keyboard back to its title.
+document.addEventListener('keydown', (event) => {
+  if (event.key !== 'Escape') return;
+  const open = document.querySelector('#menubar button[aria-expanded=true]');
+  if (!open) return;
+  event.preventDefault();
+  closeMenus();
+  open.focus();
 });
 function renderMenus(menus) {
   const json = JSON.stringify(menus);
@@ -117,6 +130,7 @@ function renderViewBar(state) {
     );
   }
   documents.selectedIndex = state.documents.findIndex((d) => d.active);
+  showFile(state.documents.find((d) => d.active));
   const view = state.view;
   for (const id of ['first', 'previous', 'next', 'last', 'zoomIn', 'zoomOut', 'save', 'saveAs',
     'download']) {
@@ -141,6 +155,35 @@ function renderViewBar(state) {
   $('rotation').textContent = view.rotation ? `Turned ${view.rotation}°` : '';
   $('deleteSelection').disabled = !view.selection;
 }
+
+// The active document's file and whether it has marks its file lacks, in the bar and the title.
+function showFile(active) {
+  const name = $('fileName');
+  name.textContent = active ? `${active.name}${active.unsaved ? ' •' : ''}` : '';
+  name.title = active?.unsaved ? 'Unsaved changes' : '';
+  if (active?.unsaved) name.setAttribute('aria-label', `${active.name}, unsaved changes`);
+  else name.removeAttribute('aria-label');
+  document.title = active
+    ? `${active.unsaved ? '• ' : ''}${active.name} – Quillmark workbench`
+    : 'Quillmark workbench';
+}
+
+// A line the server tells once, such as "Saved NAME": shown until the next one.
+let statusNumber = null;
+function showStatus(status) {
+  if (!status) return;
+  const first = statusNumber === null;
+  if (status.number === statusNumber) return;
+  statusNumber = status.number;
+  if (!first) $('status').textContent = status.text;
+}
+
+// Closing the tab with marks not yet saved asks first; the marks stay in the workbench either way.
+window.addEventListener('beforeunload', (event) => {
+  if (!shown.documents?.some((d) => d.unsaved)) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
 
 function wireViewBar() {
   const page = (n) => gesture({ kind: 'showPage', page: n });
@@ -236,21 +279,28 @@ function renderModal(state) {
       /(\.pdf)?$/i,
       '-marked.pdf',
     );
+    // Wide enough for the whole name.
+    name.size = Math.max(24, name.value.length + 2);
     label.append(name);
     const refusal = document.createElement('p');
     refusal.className = 'refusal';
     refusal.setAttribute('role', 'status');
+    // A name given without ".pdf" gets it.
+    const chosen = () => {
+      const typed = name.value.trim();
+      return typed && !/\.pdf$/i.test(typed) ? `${typed}.pdf` : typed;
+    };
     const send = async (reply) => {
       const answer = await post('/api/dialog', { id: dialog.id, reply });
       if (!answer.ok) refusal.textContent = answer.error;
       else refresh();
     };
     name.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') send({ name: name.value });
+      if (event.key === 'Enter') send({ name: chosen() });
     });
     first = name;
     buttons.append(
-      button('Save', () => send({ name: name.value })),
+      button('Save', () => send({ name: chosen() })),
       button('Cancel', () => send({ cancel: true })),
     );
     box.append(text, label, refusal, buttons);
@@ -259,19 +309,51 @@ function renderModal(state) {
   first.focus();
 }
 
+// --- new palettes --------------------------------------------------------------------------
+// A palette that opens over the page goes beside it when the desk has room there, so that it
+// covers none of the page's figures.
+function placeBesidePage(window) {
+  if (!window.styles.includes('toolwindow')) return;
+  const desk = $('desk').getBoundingClientRect();
+  const sheet = $('pageView').getBoundingClientRect();
+  const pageLeft = sheet.left - desk.left;
+  const pageRight = sheet.right - desk.left;
+  const { left, top, right, bottom } = window.rect;
+  const width = right - left;
+  const height = bottom - top;
+  const margin = 12;
+  if (right <= pageLeft || left >= pageRight) return;
+  let to;
+  if (desk.width - pageRight - margin >= width) to = pageRight + margin;
+  else if (pageLeft - margin >= width) to = pageLeft - margin - width;
+  else return;
+  // Palettes placed there one after another step down, so that each caption stays in view.
+  let below = Math.max(0, Math.min(top, desk.height - height));
+  const others = shown.windows.filter((w) => w.handle !== window.handle && w.visible);
+  while (others.some((w) => Math.abs(w.rect.left - to) < 8 && Math.abs(w.rect.top - below) < 8)) {
+    below += window.clientTop || 24;
+  }
+  gesture({ kind: 'move', window: window.handle, left: Math.round(to), top: Math.round(below) });
+}
+
 // --- the whole -----------------------------------------------------------------------------
+// A state arrives twice, as the answer to a gesture and on the event stream: whichever comes
+// first is shown, and nothing older than what is shown.
 function apply(state) {
-  if (state.version < shown.version) return;
+  if (state.version <= shown.version) return;
   const first = shown.version < 0;
   shown = state;
+  $('desk').dataset.version = String(state.version);
   renderMenus(state.menus);
   renderToolbar(state.toolbar);
   renderViewBar(state);
   pageView.show(state.view);
-  renderWindows($('windows'), state.windows, gesture);
+  renderWindows($('windows'), state.windows, gesture, state.version,
+    first ? undefined : placeBesidePage);
   renderModal(state);
   // What the host is busy with while the page waits, as the host words it.
   $('busy').textContent = state.status || '';
+  showStatus(state.told);
   if (first && state.error) showError(state.error);
 }
 

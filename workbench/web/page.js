@@ -2,7 +2,12 @@
 // gestures on it in device pixels of the page view.
 import { getBlob } from '/api.js';
 
-const CURSORS = { cross: 'crosshair', no: 'not-allowed', arrow: 'default', host: 'auto' };
+// The host's "no" cursor is the eraser's: a browser's not-allowed would read as forbidden.
+const CURSORS = {
+  cross: 'crosshair', no: 'url(/eraser.svg) 3 21, cell', arrow: 'default', host: 'auto',
+};
+// A press and release further apart than this are a drag, as the tools count them.
+const DRAG_SLACK = 3;
 
 export class PageView {
   constructor(element, image, selectionBox, gesture, post) {
@@ -13,6 +18,11 @@ export class PageView {
     this.post = post;
     this.imageVersion = -1;
     this.press = null;
+    this.selection = null;
+    this.dragBox = document.createElement('div');
+    this.dragBox.id = 'dragBox';
+    this.dragBox.hidden = true;
+    element.append(this.dragBox);
     this.cursorBusy = false;
     this.cursorWanted = null;
     this.wire();
@@ -22,6 +32,12 @@ export class PageView {
     return { x: Math.round(event.offsetX), y: Math.round(event.offsetY) };
   }
 
+  // Where the pointer was last over the page, to ask for the cursor again when a tool changes.
+  pointerAt(event) {
+    this.lastPointer = this.at(event);
+    return this.lastPointer;
+  }
+
   wire() {
     const element = this.element;
     element.addEventListener('pointerdown', (event) => {
@@ -29,24 +45,63 @@ export class PageView {
       element.focus({ preventScroll: true });
       element.setPointerCapture(event.pointerId);
       this.press = this.at(event);
+      // What the drag will do, as far as the page can tell: an armed tool takes a region, the
+      // select tool moves the selected mark when the press is on it.
+      const box = this.selection;
+      const onSelection = box && this.press.x >= box.left && this.press.x <= box.right &&
+        this.press.y >= box.top && this.press.y <= box.bottom;
+      this.pressKind = element.dataset.cursor === 'cross' ? 'region' : onSelection ? 'move' : null;
+    });
+    element.addEventListener('pointermove', (event) => {
+      if (this.press && event.buttons & 1) this.showDrag(this.at(event));
     });
     element.addEventListener('pointerup', (event) => {
       if (event.button !== 0 || !this.press) return;
       const press = this.press;
       this.press = null;
+      this.dragBox.hidden = true;
       this.gesture({ kind: 'pageMouse', press, release: this.at(event) });
+    });
+    element.addEventListener('pointercancel', () => {
+      this.press = null;
+      this.dragBox.hidden = true;
     });
     element.addEventListener('contextmenu', (event) => {
       event.preventDefault();
       this.gesture({ kind: 'pageRightClick', at: this.at(event) });
     });
-    element.addEventListener('pointermove', (event) => this.askCursor(this.at(event)));
+    element.addEventListener('pointermove', (event) => this.askCursor(this.pointerAt(event)));
+    element.addEventListener('pointerleave', () => (this.lastPointer = null));
     element.addEventListener('keydown', (event) => {
       if (event.key === 'Delete' || event.key === 'Backspace') {
         event.preventDefault();
         this.gesture({ kind: 'deleteSelection' });
       }
     });
+  }
+
+  // The rectangle being dragged, or the selected mark's box following the pointer.
+  showDrag(to) {
+    const { press } = this;
+    const far = Math.abs(to.x - press.x) > DRAG_SLACK || Math.abs(to.y - press.y) > DRAG_SLACK;
+    let box = null;
+    if (far && this.pressKind === 'region') {
+      box = { left: Math.min(press.x, to.x), top: Math.min(press.y, to.y),
+        right: Math.max(press.x, to.x), bottom: Math.max(press.y, to.y) };
+    } else if (far && this.pressKind === 'move') {
+      const s = this.selection;
+      const dx = to.x - press.x;
+      const dy = to.y - press.y;
+      box = { left: s.left + dx, top: s.top + dy, right: s.right + dx, bottom: s.bottom + dy };
+    }
+    this.dragBox.hidden = !box;
+    this.dragBox.dataset.kind = this.pressKind || '';
+    if (box) {
+      Object.assign(this.dragBox.style, {
+        left: `${box.left}px`, top: `${box.top}px`,
+        width: `${box.right - box.left}px`, height: `${box.bottom - box.top}px`,
+      });
+    }
   }
 
   // One question at a time: a quick mouse asks again only for where it ended up.
@@ -93,7 +148,10 @@ export class PageView {
         })
         .catch(() => {});
     }
+    // A state may arm or put down a tool: the cursor where the pointer rests is asked again.
+    if (this.lastPointer) this.askCursor(this.lastPointer);
     const box = view.selection;
+    this.selection = box;
     this.selectionBox.hidden = !box;
     if (box) {
       Object.assign(this.selectionBox.style, {

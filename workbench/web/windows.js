@@ -1,6 +1,8 @@
 // Every top-level window of the window system, drawn from its snapshot: floating windows with
 // caption and close box in the snapshot's z-order, and their controls as real HTML controls.
 // Nothing here knows any particular window: a new palette appears as it is described.
+import { keepingSelection, mayOverwrite, onEditSettled, pressedAtOnce, wireEdit } from '/edits.js';
+
 const shownWindows = new Map(); // handle -> { element, active }
 
 const KEYS = { Enter: 0x0d, Escape: 0x1b, Backspace: 0x08, Delete: 0x2e, ' ': 0x20 };
@@ -46,9 +48,13 @@ function applyFont(element, font) {
   element.style.fontStyle = font.italic ? 'italic' : 'normal';
 }
 
-// Paints recorded drawing operations, in pixels of the control's own area.
+// Paints recorded drawing operations, in pixels of the control's own area; a canvas is painted
+// again only when what it shows changed.
 function paint(canvas, ops, width, height) {
   const ratio = window.devicePixelRatio || 1;
+  const painting = `${ratio} ${width} ${height} ${JSON.stringify(ops)}`;
+  if (canvas.painting === painting) return;
+  canvas.painting = painting;
   canvas.width = Math.max(1, Math.round(width * ratio));
   canvas.height = Math.max(1, Math.round(height * ratio));
   const g = canvas.getContext('2d');
@@ -105,21 +111,14 @@ function colours(element, child) {
   element.style.backgroundColor = c.transparent ? 'transparent' : c.brush || c.background;
 }
 
-// The static text to the left of an edit on its row names it, as a label does.
-function labelFor(child, siblings) {
-  let best = null;
-  for (const other of siblings) {
-    if (other.kind !== 'static' || !other.visible || !other.text.trim()) continue;
-    const sameRow = other.rect.top < child.rect.bottom && other.rect.bottom > child.rect.top;
-    if (sameRow && other.rect.right <= child.rect.left + 2) {
-      if (!best || other.rect.right > best.rect.right) best = other;
-    }
-  }
-  return best ? shownText(best.text).replace(/:\s*$/, '') : `Field ${child.id}`;
+// The window system names every control, as scripts know it; the page only shows the name.
+function named(element, child) {
+  if (child.name) element.setAttribute('aria-label', child.name);
+  else element.removeAttribute('aria-label');
 }
 
 // Builds or updates the element of one control; `send` takes the gesture.
-function control(existing, child, siblings, window, send) {
+function control(existing, child, window, send, version) {
   const styles = new Set(child.styles);
   const buttonKind = ['checkbox', 'autocheckbox', 'radio', 'autoradio', 'ownerdraw', 'push', 'defpush']
     .find((s) => styles.has(s)) || 'push';
@@ -139,13 +138,15 @@ function control(existing, child, siblings, window, send) {
     element.textContent = text;
     element.style.textAlign = styles.has('center') ? 'center' : styles.has('right') ? 'right' : 'left';
   } else if (child.kind === 'edit') {
-    if (element.value !== child.text) element.value = child.text.replace(/\r\n/g, '\n');
+    if (mayOverwrite(element, version)) {
+      keepingSelection(element, child.text.replace(/\r\n/g, '\n'));
+    }
     element.readOnly = styles.has('readonly');
     element.disabled = !child.enabled;
     element.style.textAlign = styles.has('right') ? 'right' : styles.has('center') ? 'center' : 'left';
-    element.setAttribute('aria-label', labelFor(child, siblings));
+    named(element, child);
   } else if (child.kind === 'listbox') {
-    element.setAttribute('aria-label', labelFor(child, siblings));
+    named(element, child);
     const items = JSON.stringify(child.items);
     if (element.dataset.items !== items) {
       element.dataset.items = items;
@@ -160,14 +161,14 @@ function control(existing, child, siblings, window, send) {
   } else if (child.kind === 'button') {
     const input = element.querySelector('input');
     if (input) {
-      input.checked = child.checked;
+      if (mayOverwrite(input, version)) input.checked = child.checked;
       input.disabled = !child.enabled;
       element.querySelector('span').textContent = text;
     } else {
       element.disabled = !child.enabled;
       element.setAttribute('aria-pressed', child.pressed ? 'true' : 'false');
       if (buttonKind === 'ownerdraw') {
-        element.setAttribute('aria-label', text);
+        named(element, child);
         paint(element.firstChild, child.painting, child.rect.right - child.rect.left,
           child.rect.bottom - child.rect.top);
       } else {
@@ -175,7 +176,7 @@ function control(existing, child, siblings, window, send) {
       }
     }
   } else {
-    renderChildren(element, child.children, window, send);
+    renderChildren(element, child.children, window, send, version);
   }
   return element;
 }
@@ -188,7 +189,10 @@ function make(child, shape, buttonKind, window, send) {
   } else if (child.kind === 'edit') {
     element = document.createElement(child.styles.includes('multiline') ? 'textarea' : 'input');
     if (element.type !== 'textarea') element.type = 'text';
-    element.addEventListener('input', () => send({ kind: 'type', ...target, text: element.value }));
+    if (child.styles.includes('multiline') && child.styles.includes('wantreturn')) {
+      element.dataset.wantsReturn = 'yes';
+    }
+    wireEdit(element, target, send, { uppercase: child.styles.includes('uppercase') });
   } else if (child.kind === 'listbox') {
     element = document.createElement('ul');
     element.setAttribute('role', 'listbox');
@@ -196,9 +200,15 @@ function make(child, shape, buttonKind, window, send) {
     element = document.createElement('label');
     const input = document.createElement('input');
     input.type = buttonKind.includes('radio') ? 'radio' : 'checkbox';
+    // An automatic check box or radio button shows its change at once; the window system's
+    // answer then has the last word. Any other waits for the answer.
     input.addEventListener('click', (event) => {
-      event.preventDefault();
-      send({ kind: 'press', ...target });
+      if (buttonKind.startsWith('auto')) {
+        pressedAtOnce(input, send(() => ({ kind: 'press', ...target })));
+      } else {
+        event.preventDefault();
+        send({ kind: 'press', ...target });
+      }
     });
     element.append(input, document.createElement('span'));
     element.classList.add('check');
@@ -214,11 +224,11 @@ function make(child, shape, buttonKind, window, send) {
   return element;
 }
 
-function renderChildren(container, children, window, send) {
+function renderChildren(container, children, window, send, version) {
   const old = new Map([...container.children].map((e) => [e.dataset.handle, e]));
   const keep = [];
   for (const child of children) {
-    const element = control(old.get(String(child.handle)), child, children, window, send);
+    const element = control(old.get(String(child.handle)), child, window, send, version);
     keep.push(element);
   }
   const current = [...container.children].filter((e) => e.dataset.handle);
@@ -275,6 +285,8 @@ function makeWindow(window, send) {
     const typing = event.target.matches('input[type=text]:not([readonly]), textarea:not([readonly])');
     if (event.key === 'Tab' || event.ctrlKey || event.altKey || event.metaKey) return;
     if (typing && event.key !== 'Enter' && event.key !== 'Escape') return;
+    // A field that keeps line breaks types Enter itself, in its text where the caret is.
+    if (typing && event.key === 'Enter' && event.target.dataset.wantsReturn === 'yes') return;
     const key = virtualKey(event.key);
     if (!key) return;
     event.preventDefault();
@@ -283,7 +295,13 @@ function makeWindow(window, send) {
   return element;
 }
 
-export function renderWindows(container, windows, send) {
+let lastShown = null;
+// A field whose edits the server has all answered shows what the last state says of it.
+onEditSettled(() => lastShown && renderWindows(...lastShown));
+
+// `onNewWindow`, when given, is told of each window that appears.
+export function renderWindows(container, windows, send, version, onNewWindow) {
+  lastShown = [container, windows, send, version];
   const seen = new Set();
   windows.filter((w) => w.visible).forEach((window, index) => {
     let entry = shownWindows.get(window.handle);
@@ -291,6 +309,7 @@ export function renderWindows(container, windows, send) {
       entry = { element: makeWindow(window, send), active: false };
       shownWindows.set(window.handle, entry);
       container.append(entry.element);
+      onNewWindow?.(window);
     }
     seen.add(window.handle);
     const element = entry.element;
@@ -311,7 +330,7 @@ export function renderWindows(container, windows, send) {
     const background = client.querySelector('canvas.background');
     Object.assign(background.style, { position: 'absolute', inset: '0', width: '100%', height: '100%' });
     paint(background, window.background, window.clientWidth, window.clientHeight);
-    renderChildren(client, window.children, window, send);
+    renderChildren(client, window.children, window, send, version);
     // A window that has just become active takes the keyboard, as on a desktop.
     if (window.active && !entry.active && !element.contains(document.activeElement)) {
       element.focus();

@@ -206,6 +206,10 @@ class Document {
   // Moves the annotation by (dx, dy): its rectangle and whatever points it has besides
   // (QuadPoints, CL, L, Vertices). Its appearance follows the rectangle.
   void moveAnnotation(ObjHandle annot, double dx, double dy);
+  // The page (0-based) a link annotation leads to in this document, by its /Dest or its GoTo
+  // action, named destinations resolved; none for another kind of annotation, a link that
+  // leaves the document and a destination that names no page of it.
+  std::optional<int> linkTarget(ObjHandle annot);
 
   // Redaction. A Redact annotation with the quads, `IC` (the look's fill), `OverlayText` and `F` 4,
   // appended after the page's last annotation. A quad that is one of the page's word quads (a
@@ -295,6 +299,8 @@ class Document {
   // Why a copy of the document would be written out whole; nothing when it keeps the original
   // bytes. Save, which can only append, refuses for any reason named here.
   std::optional<RewriteReason> rewriteReason() const;
+  // Whether anything changed since the document was read from its file.
+  bool hasUnsavedChanges() const;
 
   // The signed signature fields, in the order of the form's field tree.
   std::vector<Signature> signatures();

@@ -324,20 +324,27 @@ TEST_F(CalculatorWindowTest, LaysOutEachKeypadAndSwitchesBetweenThem) {
 
   struct Fixed {
     int id;
-    std::string className, text;
+    std::string className, text, name;
     Rect rect;
     std::vector<std::string> styles;
   };
+  // The display and the tape are named by hidden labels, as scripts and screen readers know them.
   const std::vector<Fixed> fixed = {
-      {1001, "EDIT", "0", {10, 10, 390, 46}, {"visible", "border", "right", "readonly"}},
-      {1002, "LISTBOX", "", {10, 54, 390, 214}, {"visible", "border", "vscroll"}},
-      {1052, "BUTTON", "Simple", {10, 218, 90, 238}, {"visible", "group", "autoradio"}},
-      {1053, "BUTTON", "Scientific", {96, 218, 196, 238}, {"visible", "autoradio"}},
-      {1054, "BUTTON", "Click numbers", {210, 218, 390, 238}, {"visible", "autocheckbox"}}};
+      {1001, "EDIT", "0", "Display", {10, 10, 390, 46}, {"visible", "border", "right", "readonly"}},
+      {1002, "LISTBOX", "", "Tape", {10, 54, 390, 214}, {"visible", "border", "vscroll"}},
+      {1052, "BUTTON", "Simple", "Simple", {10, 218, 90, 238}, {"visible", "group", "autoradio"}},
+      {1053, "BUTTON", "Scientific", "Scientific", {96, 218, 196, 238}, {"visible", "autoradio"}},
+      {1054,
+       "BUTTON",
+       "Click numbers",
+       "Click numbers",
+       {210, 218, 390, 238},
+       {"visible", "autocheckbox"}}};
   for (const Fixed& control : fixed) {
     const ChildSnapshot child = Control(shown, control.id);
     EXPECT_EQ(child.className, control.className);
     EXPECT_EQ(child.text, control.text);
+    EXPECT_EQ(child.name, control.name);
     EXPECT_EQ(child.rect, control.rect) << control.text;
     EXPECT_EQ(child.styles, control.styles) << control.text;
   }

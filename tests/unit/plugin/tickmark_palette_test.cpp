@@ -121,6 +121,8 @@ std::vector<ExpectedControl> ExpectedLayout() {
       {"BUTTON", 1202, "Black", {144, 170, 208, 192}, {"visible", "autoradio"}},
       {"STATIC", 0, "Custom code", {12, 201, 92, 217}, {"visible"}},
       {"EDIT", 1230, "OK", {96, 198, 152, 220}, {"visible", "border", "uppercase", "autohscroll"}},
+      // Hidden: it only names the field after it.
+      {"STATIC", 0, "Custom meaning", {158, 198, 288, 220}, {}},
       {"EDIT", 1231, "Custom tickmark", {158, 198, 288, 220}, {"visible", "border", "autohscroll"}},
       {"BUTTON", 1232, "Use", {294, 198, 350, 220}, {"visible", "ownerdraw"}},
       {"BUTTON", 1203, "Print Legend", {12, 230, 112, 256}, {"visible", "ownerdraw"}},
@@ -154,7 +156,7 @@ TEST_F(TickmarkPaletteTest, OpensAsATopmostToolWindowWithItsControlsInPlace) {
     EXPECT_EQ(child.text, row.text);
     EXPECT_EQ(child.rect, row.rect);
     EXPECT_EQ(child.styles, row.styles);
-    EXPECT_TRUE(child.visible);
+    EXPECT_EQ(child.visible, !row.styles.empty());
     EXPECT_TRUE(child.enabled);
     EXPECT_EQ(child.checked, row.id == 1200);  // the colour of new ticks, red at first
     ASSERT_TRUE(child.font.has_value());

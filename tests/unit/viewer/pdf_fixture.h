@@ -26,7 +26,15 @@ struct PageLayout {
   // When given, written as the page's /Rotate instead of `rotate`, as it stands ("90.0", "/East").
   std::string rotateEntry;
   std::vector<TextRun> text;
+  // Annotation dictionaries, each written as an object of its own (see annotationObject).
+  std::vector<std::string> annotations;
 };
+
+// The object number of the `index`th annotation of all pages, counted in page order, in a file of
+// `pageCount` pages; the page objects are 4, 6, 8, ...
+inline int annotationObject(std::size_t pageCount, std::size_t index) {
+  return static_cast<int>(4 + 2 * pageCount + index);
+}
 
 inline PageLayout rotatedPage(int rotate) {
   PageLayout page;
@@ -58,6 +66,7 @@ inline void writePdf(const std::filesystem::path& path, const std::vector<PageLa
                      const std::string& treeEntries = "") {
   std::vector<std::string> objects;
   std::string kids;
+  std::size_t annotationsBefore = 0;
   for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
   objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
@@ -79,11 +88,25 @@ inline void writePdf(const std::filesystem::path& path, const std::vector<PageLa
     } else if (page.rotate != 0) {
       dict += " /Rotate " + std::to_string(page.rotate);
     }
+    if (!page.annotations.empty()) {
+      dict += " /Annots [";
+      for (std::size_t a = 0; a < page.annotations.size(); ++a) {
+        dict += std::to_string(annotationObject(pages.size(), annotationsBefore + a)) + " 0 R ";
+      }
+      dict += "]";
+      annotationsBefore += page.annotations.size();
+    }
     dict += " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(5 + 2 * i) +
             " 0 R >>";
     objects.push_back(dict);
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                       "endstream");
+  }
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    for (const std::string& annotation : pages[i].annotations) {
+      objects.push_back(annotation.substr(0, annotation.rfind(">>")) + " /P " +
+                        std::to_string(4 + 2 * i) + " 0 R >>");
+    }
   }
 
   std::string file = "%PDF-1.7\n";

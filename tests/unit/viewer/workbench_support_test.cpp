@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "pdf_fixture.h"
 #include "samples/samples.h"
 #include "sdk/host_error.h"
 #include "support.h"
@@ -95,6 +96,151 @@ TEST_F(SelectToolTest, OnlyPagesThatChangedAreDrawnAgain) {
   EXPECT_NE(host_.pageImage(view_, 100), firstPng);
   host_.showPage(view_, 0);
   EXPECT_EQ(host_.pageImage(view_, 100), otherPng);
+}
+
+// Two pages cropped to (36, 36)-(576, 756), shown 540 x 720 with the crop box's top-left corner
+// at device (0, 0): on page 1 a mark and the block of three lines grouped with it, a reply that is
+// not grouped, links to page 2 by /Dest and by a GoTo action, and a link to a web page.
+class PageBoxTest : public ::testing::Test {
+ protected:
+  static std::string object(std::size_t index) {
+    return std::to_string(testing::annotationObject(2, index)) + " 0 R";
+  }
+  static std::string square(const char* rect, const std::string& extra = "") {
+    return std::string("<< /Type /Annot /Subtype /Square /Rect ") + rect + " " + extra + " >>";
+  }
+  void SetUp() override {
+    path_ = testing::scratchDir() / "page-box.pdf";
+    testing::PageLayout first = testing::croppedPage({36, 36, 576, 756});
+    first.annotations = {
+        square("[100 600 200 620]"),  // 0: the block's first line, device y 136..156
+        square("[100 580 200 600]", "/IRT " + object(0) + " /RT /Group"),
+        square("[100 560 200 580]", "/IRT " + object(0) + " /RT /Group"),
+        square("[300 600 340 620]", "/IRT " + object(0)),  // a reply, not of the block
+        "<< /Type /Annot /Subtype /Link /Rect [100 400 200 420] /Border [0 0 0] /Dest [6 0 R /XYZ "
+        "null null null] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [300 400 400 420] /A << /S /GoTo /D [6 0 R /Fit] >> "
+        ">>",
+        "<< /Type /Annot /Subtype /Link /Rect [100 300 200 320] /A << /S /URI /URI "
+        "(https://example.com/) >> >>",
+    };
+    testing::writePdf(path_, {first, testing::croppedPage({36, 36, 576, 756})});
+    doc_ = host_.openDocument(path_);
+    view_ = host_.pageView(doc_);
+  }
+  // Device y of a page y on these pages: the crop box's top is at 756.
+  static AVDevCoord deviceY(int pageY) { return static_cast<AVDevCoord>(756 - pageY); }
+  static AVDevCoord deviceX(int pageX) { return static_cast<AVDevCoord>(pageX - 36); }
+
+  Host host_;
+  std::filesystem::path path_;
+  AVDoc doc_ = nullptr;
+  AVPageView view_ = nullptr;
+};
+
+TEST_F(PageBoxTest, AClickOnALinkShowsItsPageAndADragMovesIt) {
+  struct Case {
+    const char* what;
+    AVDevPoint press;
+    AVDevPoint release;
+    int pageAfter;
+  };
+  const Case cases[] = {
+      {"a /Dest", {deviceX(150), deviceY(410)}, {deviceX(150), deviceY(410)}, 1},
+      {"a GoTo action, the hand shaking by 2 pixels",
+       {deviceX(350), deviceY(410)},
+       {deviceX(352), deviceY(412)},
+       1},
+      {"a web page: selected, not followed",
+       {deviceX(150), deviceY(310)},
+       {deviceX(150), deviceY(310)},
+       0},
+      {"a link dragged", {deviceX(150), deviceY(410)}, {deviceX(150), deviceY(380)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.showPage(view_, 0);
+    EXPECT_FALSE(host_.mouseGesture(view_, c.press, c.release));
+    EXPECT_EQ(host_.currentPage(view_), c.pageAfter);
+    EXPECT_EQ(host_.selection(view_).has_value(), c.pageAfter == 0);
+  }
+  const auto dragged = host_.selection(view_);
+  ASSERT_TRUE(dragged);
+  EXPECT_EQ(dragged->top, deviceY(420) + 30) << "the dragged link moved down by 30";
+}
+
+TEST_F(PageBoxTest, AMarkDraggedPastAnEdgeStopsAtThePageBox) {
+  struct Case {
+    const char* what;
+    AVDevPoint release;  // the press is on the reply at (300, 600)-(340, 620)
+    AVDevRect kept;
+  };
+  const AVDevPoint press{deviceX(320), deviceY(610)};
+  const Case cases[] = {
+      {"past the top and the right",
+       {deviceX(900), deviceY(990)},
+       {deviceX(536), deviceY(756), deviceX(576), deviceY(736)}},
+      {"past the bottom and the left",
+       {deviceX(-400), deviceY(-400)},
+       {deviceX(36), deviceY(56), deviceX(76), deviceY(36)}},
+      {"inside",
+       {deviceX(330), deviceY(600)},
+       {deviceX(310), deviceY(610), deviceX(350), deviceY(590)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.closeDocument(doc_);
+    doc_ = host_.openDocument(path_);
+    view_ = host_.pageView(doc_);
+    host_.mouseGesture(view_, press, c.release);
+    const auto kept = host_.selection(view_);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->left, c.kept.left);
+    EXPECT_EQ(kept->top, c.kept.top);
+    EXPECT_EQ(kept->right, c.kept.right);
+    EXPECT_EQ(kept->bottom, c.kept.bottom);
+  }
+}
+
+TEST_F(PageBoxTest, AGroupedBlockIsSelectedMovedAndDeletedAsOne) {
+  // Pressed on its last line, the block moves up past the top: it stops with its first line
+  // at the crop box's top and its lines as they stood to each other.
+  host_.mouseGesture(view_, {deviceX(150), deviceY(570)}, {deviceX(150), deviceY(900)});
+  const auto block = host_.selection(view_);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->top, deviceY(756));
+  EXPECT_EQ(block->bottom, deviceY(696)) << "three lines of 20 points";
+  EXPECT_EQ(block->left, deviceX(100));
+  EXPECT_EQ(block->right, deviceX(200));
+  // The reply is not of the block: where it was.
+  host_.mouseGesture(view_, {deviceX(320), deviceY(610)}, {deviceX(320), deviceY(610)});
+  const auto reply = host_.selection(view_);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->top, deviceY(620));
+
+  host_.mouseGesture(view_, {deviceX(150), deviceY(746)}, {deviceX(150), deviceY(746)});
+  EXPECT_TRUE(host_.deleteSelection(view_));
+  for (int y : {746, 726, 706}) {
+    host_.mouseGesture(view_, {deviceX(150), deviceY(y)}, {deviceX(150), deviceY(y)});
+    EXPECT_FALSE(host_.selection(view_)) << "nothing left at " << y;
+  }
+  host_.mouseGesture(view_, {deviceX(320), deviceY(610)}, {deviceX(320), deviceY(610)});
+  EXPECT_TRUE(host_.selection(view_)) << "the reply stays";
+}
+
+TEST_F(PageBoxTest, ADocumentHasUnsavedChangesFromAMoveUntilItIsSaved) {
+  EXPECT_FALSE(host_.hasUnsavedChanges(doc_));
+  (void)host_.pageImage(view_, 100);
+  EXPECT_FALSE(host_.hasUnsavedChanges(doc_)) << "drawing the page changes nothing";
+  host_.mouseGesture(view_, {deviceX(320), deviceY(610)}, {deviceX(320), deviceY(610)});
+  EXPECT_FALSE(host_.hasUnsavedChanges(doc_)) << "a selection is no change";
+  host_.mouseGesture(view_, {deviceX(320), deviceY(610)}, {deviceX(330), deviceY(610)});
+  EXPECT_TRUE(host_.hasUnsavedChanges(doc_));
+  host_.save(doc_);
+  EXPECT_FALSE(host_.hasUnsavedChanges(doc_));
+  host_.mouseGesture(view_, {deviceX(330), deviceY(610)}, {deviceX(340), deviceY(610)});
+  host_.saveAs(doc_, testing::scratchDir() / "page-box-copy.pdf");
+  EXPECT_FALSE(host_.hasUnsavedChanges(doc_));
 }
 
 // A front-end that answers from a list and writes down what it was asked.

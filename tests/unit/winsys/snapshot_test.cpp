@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "window_test_support.h"
 #include "winsys/drawing.h"
@@ -316,6 +318,31 @@ TEST_F(PaletteTest, ChildrenCarryTheirStatesFontsAndItems) {
   EXPECT_EQ(legend.font->face, "Segoe UI");
   EXPECT_EQ(legend.font->weight, FW_SEMIBOLD);
   EXPECT_EQ(legend.styles, (std::vector<std::string>{"visible", "ownerdraw"}));
+}
+
+TEST_F(PaletteTest, EachControlIsNamedByItsTextOrTheLabelBeforeIt) {
+  HWND window = CreateWindowEx(0, kTestClass, "Names", WS_CAPTION, 10, 10, 300, 300, nullptr,
+                               nullptr, GetModuleHandle(nullptr), nullptr);
+  child(window, "STATIC", 0, WS_VISIBLE, " &Initials: ", {10, 10, 60, 26});
+  child(window, "EDIT", 11, WS_VISIBLE, "jd", {70, 10, 120, 26});
+  child(window, "EDIT", 12, WS_VISIBLE, "no label before it", {130, 10, 200, 26});
+  child(window, "STATIC", 0, 0, "Tape", {10, 40, 200, 120});  // hidden: names all the same
+  child(window, "LISTBOX", 13, WS_VISIBLE, "", {10, 40, 200, 120});
+  child(window, "BUTTON", 14, WS_VISIBLE | BS_OWNERDRAW, "Print && &Close", {10, 130, 90, 150});
+  child(window, "STATIC", 0, WS_VISIBLE, "Caf\xE9", {10, 160, 90, 176});
+  child(window, "BUTTON", 15, WS_VISIBLE | BS_AUTOCHECKBOX, "Click numbers", {10, 180, 90, 196});
+  child(window, "EDIT", 16, WS_VISIBLE, "", {100, 180, 190, 196});  // a button stands between
+  ShowWindow(window, SW_SHOW);
+  const auto shot = winsys::snapshot().at(0);
+  const std::pair<int, std::string> expected[] = {{11, "Initials"},      {12, ""},
+                                                  {13, "Tape"},          {14, "Print & Close"},
+                                                  {15, "Click numbers"}, {16, ""}};
+  for (const auto& [id, name] : expected) EXPECT_EQ(childWithId(shot, id).name, name) << id;
+  const nlohmann::json json = winsys::snapshot();
+  const auto& children = json.at(0).at("children");
+  EXPECT_TRUE(std::any_of(children.begin(), children.end(), [](const auto& c) {
+    return c.at("name") == "Caf\u00e9";
+  })) << "names go out in UTF-8";
 }
 
 TEST_F(PaletteTest, TheSnapshotSerialisesToJsonInUtf8) {

@@ -90,6 +90,8 @@ class Host {
   int pageCount(AVDoc doc) const;
   // The file the document shows: the one it was opened from, or the last it was saved as.
   std::filesystem::path documentPath(AVDoc doc) const;
+  // Whether the document has changes its file does not have yet.
+  bool hasUnsavedChanges(AVDoc doc) const;
   AVPageView pageView(AVDoc doc) const;
   void showPage(AVPageView view, int pageNum);  // 0-based
   static constexpr int kMinZoom = 1;
@@ -139,10 +141,11 @@ class Host {
   // A press of the left button, the drag and the release, as one gesture: offered to the
   // handlers as a click at the press (a handler that asks for a drag gets the release). When no
   // handler takes it, the host's own select tool has it: a press on an annotation selects the
-  // topmost one there (elsewhere it clears the selection) and a drag moves it along. Answers
-  // whether a handler took it.
+  // topmost one there (elsewhere it clears the selection) and a drag moves it along, with the
+  // annotations grouped with it, never past the page box; a click on a link shows the page it
+  // leads to. Answers whether a handler took it.
   bool mouseGesture(AVPageView view, AVDevPoint press, AVDevPoint release);
-  // The selected annotation's rectangle in device space, if an annotation is selected.
+  // The selected annotation's rectangle (its group's) in device space, if one is selected.
   std::optional<AVDevRect> selection(AVPageView view);
   // Removes the selected annotation from its page. False when nothing is selected.
   bool deleteSelection(AVPageView view);

@@ -29,7 +29,12 @@ struct ChildSnapshot {
   std::string className;
   int id = 0;
   std::string text;  // Windows-1252 bytes, line breaks as CR LF
-  Rect rect;         // in the parent's client area
+  // The name a user, a screen reader and a script know the control by, in Windows-1252: a button
+  // or a static by its text, an edit or a list box by the static text standing before it in its
+  // parent's order (a hidden one names it too); without "&" marks, surrounding blanks and a
+  // closing ":". Empty when there is none.
+  std::string name;
+  Rect rect;  // in the parent's client area
   ControlKind kind = ControlKind::Window;
   DWORD style = 0;
   DWORD exStyle = 0;
