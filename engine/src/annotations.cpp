@@ -192,7 +192,8 @@ void Document::moveAnnotation(ObjHandle annot, double dx, double dy) {
 namespace engine {
 
 std::optional<int> Document::linkTarget(ObjHandle annot) {
-  if (!isAnnotation(annot)) throw HostError("The annotation is not valid.");
+  if (!isAnnotation(annot))
+    throw HostError(HostErrorCode::BadArgument, "The annotation is not valid.");
   Impl& d = self();
   fz_context* const ctx = d.ctx();
   pdf_obj* const obj = d.objects.get(annot);
