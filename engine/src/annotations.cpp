@@ -36,6 +36,7 @@ ObjHandle Document::createAnnotation(int pageNum, std::string_view subtype, cons
 
 ObjHandle Document::createAnnotation(int pageNum, Key subtype, const Rect& rect) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
   pdf_obj* const subtypeName = reinterpret_cast<pdf_obj*>(const_cast<EngineKey*>(subtype));
@@ -106,6 +107,7 @@ ObjHandle Document::annotationAt(int pageNum, int index) {
 
 void Document::addAnnotation(int pageNum, int after, ObjHandle annot) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
   if (!d.objects.holds(annot)) throw HostError("Only a valid annotation can be added to a page.");
@@ -130,6 +132,7 @@ void Document::addAnnotation(int pageNum, int after, ObjHandle annot) {
 
 void Document::removeAnnotation(int pageNum, int index) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
   const int count = annotationCount(pageNum);
@@ -156,6 +159,7 @@ Rect Document::annotationRect(ObjHandle annot) {
 
 void Document::moveAnnotation(ObjHandle annot, double dx, double dy) {
   Impl& d = self();
+  d.changing();
   if (!isAnnotation(annot)) throw HostError("The annotation is not valid.");
   if (!std::isfinite(dx) || !std::isfinite(dy)) throw HostError("An annotation moves by a number.");
   fz_context* const ctx = d.ctx();

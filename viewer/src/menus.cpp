@@ -163,6 +163,7 @@ void Host::chooseMenuItem(std::string_view title) {
       if (!isEnabled(*state_, *item)) {
         throw HostError("The menu item \"" + std::string(title) + "\" is disabled.");
       }
+      const GestureScope gesture(state_.get());
       execute(*state_, item->execute);
       return;
     }
@@ -184,6 +185,7 @@ void Host::pressButton(std::string_view helpText) {
   for (const auto& bar : state_->toolbars) {
     for (const AVToolButtonRec* button : bar->buttons) {
       if (button->helpText != helpText) continue;
+      const GestureScope gesture(state_.get());
       execute(*state_, button->execute);
       return;
     }

@@ -166,6 +166,8 @@ const AcroViewTable& Host::acroViewTable() {
       .AVAppUnregisterForPageViewRightClicks = av::appUnregisterForPageViewRightClicks,
       .AVAppRegisterForPageViewAdjustCursor = av::appRegisterForPageViewAdjustCursor,
       .AVAppUnregisterForPageViewAdjustCursor = av::appUnregisterForPageViewAdjustCursor,
+      .AVAppRegisterForDocUndoRedo = av::appRegisterForDocUndoRedo,
+      .AVAppUnregisterForDocUndoRedo = av::appUnregisterForDocUndoRedo,
   };
   return table;
 }

@@ -103,7 +103,7 @@ using WrappedCos =
                  &CosTable::CosNewName, &CosTable::CosNewString, &CosTable::CosNewArray,
                  &CosTable::CosNewDict, &CosTable::CosNewStream, &CosTable::CosDictPut,
                  &CosTable::CosDictGet, &CosTable::CosDictKnown, &CosTable::CosNameValue,
-                 &CosTable::CosArrayPut>;
+                 &CosTable::CosArrayPut, &CosTable::CosCopyStringValue>;
 using WrappedPDModel = WrappedTable<
     PDModelTable, &PDModelTable::PDDocGetNumPages, &PDModelTable::PDDocAcquirePage,
     &PDModelTable::PDPageRelease, &PDModelTable::PDPageGetCosObj, &PDModelTable::PDPageGetCropBox,
@@ -133,7 +133,8 @@ using WrappedAcroView = WrappedTable<
     &AcroViewTable::AVAppRegisterForPageViewRightClicks,
     &AcroViewTable::AVAppUnregisterForPageViewRightClicks,
     &AcroViewTable::AVAppRegisterForPageViewAdjustCursor,
-    &AcroViewTable::AVAppUnregisterForPageViewAdjustCursor>;
+    &AcroViewTable::AVAppUnregisterForPageViewAdjustCursor,
+    &AcroViewTable::AVAppRegisterForDocUndoRedo, &AcroViewTable::AVAppUnregisterForDocUndoRedo>;
 
 void OfferWrappedTables(viewer::Host& host) {
   WrappedCore::Offer(host);
