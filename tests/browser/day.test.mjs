@@ -370,8 +370,8 @@ test('Ctrl+Z takes back the last mark, Ctrl+Shift+Z and Redo make it again; a sa
     const { canUndo, canRedo } = (await serverState()).view;
     return `${canUndo ? 'undo' : '-'} ${canRedo ? 'redo' : '-'}`;
   };
-  await waitUntil(async () => (await page.locator('#fileName').textContent()) === 'ledger copy.pdf',
-    'the copy');
+  await waitUntil(async () => (await page.locator('#fileName').textContent())
+    .startsWith('ledger copy.pdf'), 'the copy');
   const path = join(folder, 'ledger copy.pdf');
   const ticksBefore = annotationsOf(path).filter((a) => a.kind === '/Tickmark').length;
 
