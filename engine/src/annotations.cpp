@@ -38,6 +38,7 @@ ObjHandle Document::createAnnotation(int pageNum, std::string_view subtype, cons
 
 ObjHandle Document::createAnnotation(int pageNum, Key subtype, const Rect& rect) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
   pdf_obj* const subtypeName = reinterpret_cast<pdf_obj*>(const_cast<EngineKey*>(subtype));
@@ -109,6 +110,7 @@ ObjHandle Document::annotationAt(int pageNum, int index) {
 
 void Document::addAnnotation(int pageNum, int after, ObjHandle annot) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
   if (!d.objects.holds(annot))
@@ -137,6 +139,7 @@ void Document::addAnnotation(int pageNum, int after, ObjHandle annot) {
 
 void Document::removeAnnotation(int pageNum, int index) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
   const int count = annotationCount(pageNum);
@@ -164,6 +167,7 @@ Rect Document::annotationRect(ObjHandle annot) {
 
 void Document::moveAnnotation(ObjHandle annot, double dx, double dy) {
   Impl& d = self();
+  d.changing();
   if (!isAnnotation(annot))
     throw HostError(HostErrorCode::BadArgument, "The annotation is not valid.");
   if (!std::isfinite(dx) || !std::isfinite(dy))

@@ -144,9 +144,21 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
     }
   }
 
+  // A document to be marked keeps the history of its changes for undo; it starts here.
+  if (purpose == OpenFor::Marking &&
+      tryMupdf(ctx, [&]() noexcept { pdf_enable_journal(ctx, opened); })) {
+    refuse(from, "there is not enough memory to keep its changes");
+  }
+
   lock = std::move(held);
   openElsewhere = elsewhere;
   reloadPending = false;
+  stepOpen = false;
+  // Redactions applied before, not yet written out whole, can no longer be taken back.
+  for (auto& [place, regions] : appliedBySteps) place = 0;
+  appliedBySteps.emplace_back(0, std::move(appliedNow));
+  appliedNow.clear();
+  std::erase_if(appliedBySteps, [](const auto& entry) { return entry.second.empty(); });
   words.clear();
   imageAreas.clear();
   pages.clear();

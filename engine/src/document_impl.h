@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "context.h"
@@ -133,8 +134,16 @@ struct Document::Impl {
   // The file was saved incrementally and is read again at the next use.
   bool reloadPending = false;
   // Redactions applied since the file was last written; kept across the reload after a save
-  // until that save has been a complete rewrite.
+  // until that save has been a complete rewrite. Only those of steps not taken back.
   std::vector<RedactionRegion> applied;
+  // The same by the step that applied them: its place in the history (1 for the first step), 0
+  // for those applied before the history began. Those of the open step wait in `appliedNow`.
+  std::vector<std::pair<int, std::vector<RedactionRegion>>> appliedBySteps;
+  std::vector<RedactionRegion> appliedNow;
+  // A MuPDF operation is open: the changes since the last step was closed (history.cpp).
+  bool stepOpen = false;
+  // Where the history stood when the open step began: {position, steps}.
+  std::pair<int, int> placeAtOpen{0, 0};
 
   fz_context* ctx() const { return context.get(); }
   pdf_document* doc() const { return pdf.get(); }
@@ -147,6 +156,14 @@ struct Document::Impl {
   void load(const std::filesystem::path& from, detail::UniqueFd held = {});
   // The lock of the file that a save just put in place of the document's own.
   void adoptLock(detail::UniqueFd held) { lock = std::move(held); }
+  // Called before every change: opens a step when none is open.
+  void changing();
+  // Regions the open step applied.
+  void noteApplied(const std::vector<RedactionRegion>& regions);
+  // After a complete rewrite nothing counts as applied any more.
+  void forgetApplied();
+  // After an undo or redo: handles released, what was read of the pages forgotten.
+  void afterHistoryMove();
   // The page's dictionary; HostError naming the page when it cannot be loaded.
   pdf_obj* page(int pageNum);
   // The page's dictionary, or null when it cannot be loaded.

@@ -260,6 +260,7 @@ ObjHandle Document::newDict(int capacity) {
 
 ObjHandle Document::newStream(ObjHandle dict, std::span<const char> data) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const attributes = d.objects.get(dict);
   bool direct = false;
@@ -296,6 +297,7 @@ void Document::dictPut(ObjHandle dict, std::string_view name, ObjHandle value) {
 
 void Document::dictPut(ObjHandle dict, Key name, ObjHandle value) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const container = d.objects.get(dict);
   pdf_obj* const item = d.objects.get(value);
@@ -317,6 +319,7 @@ void Document::dictPut(ObjHandle dict, Key name, ObjHandle value) {
 
 void Document::dictPutString(ObjHandle dict, Key name, std::span<const char> bytes) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const container = d.objects.get(dict);
   bool isDict = false;
@@ -368,6 +371,7 @@ bool Document::dictKnown(ObjHandle dict, Key name) {
 
 void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const container = d.objects.get(array);
   pdf_obj* const item = d.objects.get(value);

@@ -397,6 +397,7 @@ ObjHandle Document::createRedaction(int pageNum, std::span<const Quad> given,
 
 std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle> marks) {
   Impl& d = self();
+  d.changing();
   fz_context* const ctx = d.ctx();
   pdf_document* const doc = d.doc();
 
@@ -510,7 +511,7 @@ std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle
     runMupdf(ctx, "Cannot clear the redacted content's structure",
              [&]() noexcept { detail::stripTouchedStructure(ctx, doc, *touched); });
   }
-  d.applied.insert(d.applied.end(), applied.begin(), applied.end());
+  d.noteApplied(applied);
   return applied;
 }
 

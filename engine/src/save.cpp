@@ -161,7 +161,14 @@ void writeDocument(fz_context* ctx, pdf_document* pdf, FdOutput* state,
   fz_try(ctx) {
     // Onto an empty file MuPDF copies the original bytes itself before the update, reading
     // them once; onto a copy of them it would first compare the two, 256 bytes at a time.
-    pdf_write_document(ctx, pdf, out, options);
+    // Writing touches a few objects of the document (MuPDF's own bookkeeping): for the journal
+    // that belongs to the last change.
+    if (pdf->journal != nullptr) pdf_begin_implicit_operation(ctx, pdf);
+    fz_try(ctx) { pdf_write_document(ctx, pdf, out, options); }
+    fz_always(ctx) {
+      if (pdf->journal != nullptr) pdf_end_operation(ctx, pdf);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
     // Nothing changed, so MuPDF wrote nothing: the copy is the original bytes alone.
     if (options->do_incremental && fz_tell_output(ctx, out) == 0) copyOriginal(ctx, pdf, out);
     fz_close_output(ctx, out);
@@ -252,6 +259,7 @@ std::optional<RewriteReason> Document::rewriteReason() const {
 }
 
 void Document::saveIncremental() {
+  closeStep();
   Impl& d = self();
   fz_context* const ctx = d.ctx();
   const std::string what = "Cannot save " + d.name();
@@ -303,10 +311,11 @@ void Document::saveIncremental() {
   // MuPDF's view of the file ends before the update just appended; read it again before the
   // document is used next, so the following save appends after this one.
   d.reloadPending = true;
-  if (rewrite) d.applied.clear();
+  if (rewrite) d.forgetApplied();
 }
 
 SavedCopy Document::saveAs(const std::filesystem::path& target) {
+  closeStep();
   Impl& d = self();
   fz_context* const ctx = d.ctx();
   const std::string targetName = target.string();
@@ -355,7 +364,7 @@ SavedCopy Document::saveAs(const std::filesystem::path& target) {
     throw HostError(HostErrorCode::FileSystem, what + ": " + reasonOf(failure) + ".");
   }
   d.load(target, std::move(held));
-  d.applied.clear();
+  d.forgetApplied();
   return copy;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "annotations/mark_reader.h"
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
 #include "marks/sign_offs.h"
@@ -57,11 +58,6 @@ int RemoveOwnMarks(PDPage page) {
 }
 
 }  // namespace
-
-bool IsOwnAnnotation(PDAnnot annot) {
-  return gPDModel->PDAnnotIsValid(annot) &&
-         gCos->CosDictKnown(gPDModel->PDAnnotGetCosObj(annot), Atom("Zentrel"));
-}
 
 void EraseMarkAt(AVPageView view, AVDevCoord x, AVDevCoord y) {
   RunGuardedCommand(

@@ -4,9 +4,6 @@
 
 #include "sdk/types.h"
 
-// True for a valid annotation whose dictionary has the marker key, whatever its value.
-bool IsOwnAnnotation(PDAnnot annot);
-
 // Removes the topmost own mark whose rectangle holds the click (bounds included, no tolerance)
 // from the page shown in `view`. A click on no own mark does nothing.
 void EraseMarkAt(AVPageView view, AVDevCoord x, AVDevCoord y);

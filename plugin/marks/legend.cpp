@@ -151,6 +151,7 @@ const AttachedCommand kCommand{{
     .menuTitle = "Print Tickmark Legend",
     .menuName = "ADBE:WPLegend",
     .resetAtLoad = &ClearAllUsedMarks,
+    .rereadRecords = &RereadUsedMarks,
 }};
 
 }  // namespace

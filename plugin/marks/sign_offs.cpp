@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "annotations/mark_reader.h"
 #include "annotations/mark_writer.h"
 #include "host/guarded_command.h"
 #include "host/host_tables.h"
@@ -67,8 +68,9 @@ void ClearSignOffLog(PDDoc doc) { signOffLogs.Forget(doc); }
 
 void ClearAllSignOffLogs() { signOffLogs.Clear(); }
 
-void RecordSignOff(PDDoc doc, const char* role, const char* initials, const char* date) {
-  SignOffLog& signOffLog = signOffLogs.For(doc);
+namespace {
+
+void AddSignOff(SignOffLog& signOffLog, const char* role, const char* initials, const char* date) {
   SignOffEntry* entry = nullptr;
   for (int i = 0; i < signOffLog.count && entry == nullptr; ++i) {
     if (std::strcmp(signOffLog.entries[i].role, role) == 0) entry = &signOffLog.entries[i];
@@ -80,6 +82,37 @@ void RecordSignOff(PDDoc doc, const char* role, const char* initials, const char
   }
   CopyCut(entry->initials, initials);
   CopyCut(entry->date, date);
+}
+
+}  // namespace
+
+void RecordSignOff(PDDoc doc, const char* role, const char* initials, const char* date) {
+  AddSignOff(signOffLogs.For(doc), role, initials, date);
+}
+
+// A sign-off's text is "ROLE: INITIALS DATE"; its role and initials are kept apart as well.
+void RereadSignOffLog(PDDoc doc) {
+  if (!CanReadMarks()) return;
+  SignOffLog read{};
+  const bool complete = RunGuarded(false, [&](CommandScope& scope) {
+    ForEachMark(scope, doc, [&](CosObj dict) {
+      if (!MarkIsOfKind(dict, "SignOff")) return;
+      SignOffEntry entry{};
+      char text[64];
+      ReadMarkText(dict, "WPCode", entry.role, sizeof entry.role);
+      ReadMarkText(dict, "WPInitials", entry.initials, sizeof entry.initials);
+      ReadMarkText(dict, "Contents", text, sizeof text);
+      const char* const lastBlank = std::strrchr(text, ' ');
+      AddSignOff(read, entry.role, entry.initials, lastBlank != nullptr ? lastBlank + 1 : "");
+    });
+    return true;
+  });
+  if (!complete) return;
+  if (read.count == 0) {
+    signOffLogs.Forget(doc);
+  } else {
+    signOffLogs.For(doc) = read;
+  }
 }
 
 namespace {
@@ -226,6 +259,7 @@ const AttachedCommand kCommand{{
     .menuTitle = "Print Sign-off Summary",
     .menuName = "ADBE:WPSummary",
     .resetAtLoad = &ClearAllSignOffLogs,
+    .rereadRecords = &RereadSignOffLog,
 }};
 
 }  // namespace

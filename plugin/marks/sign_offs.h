@@ -30,6 +30,9 @@ const SignOffLog& SignOffLogOf(PDDoc doc);
 
 // A later sign-off of a role replaces the role's entry; a full log records no new role.
 void RecordSignOff(PDDoc doc, const char* role, const char* initials, const char* date);
+// Reads the document's log again from its sign-off marks, page by page (a later one of a role
+// replaces an earlier one), after an undo or redo. Left as it was when the marks cannot be read.
+void RereadSignOffLog(PDDoc doc);
 
 void ResetSignOffSettings();
 // Empties the document's log.

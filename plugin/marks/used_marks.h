@@ -23,6 +23,10 @@ const UsedMarkList& UsedMarksOf(PDDoc doc);
 // already listed (its first meaning stays) or the list is full. Both are cut to fit.
 void RecordUsedMark(PDDoc doc, const char* code, const char* meaning);
 
+// Reads the document's list again from its tickmarks and stamps, page by page, after an undo or
+// redo. Left as it was when the marks cannot be read.
+void RereadUsedMarks(PDDoc doc);
+
 // Empties the document's list.
 void ClearUsedMarks(PDDoc doc);
 // Empties every document's list.

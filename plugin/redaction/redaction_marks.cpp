@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "annotations/mark_reader.h"
 #include "annotations/mark_writer.h"
 #include "host/host_tables.h"
-#include "marks/eraser.h"
 #include "marks/word_hit.h"
 #include "sdk/redaction.h"
 #include "tools/command_record.h"

@@ -42,6 +42,9 @@ struct CommandRecord {
 
   // Puts the settings the command keeps back to their values at load.
   void (*resetAtLoad)() = nullptr;
+  // After an undo or redo changed the document: reads what the command keeps about it (its
+  // records) again from the document's marks.
+  void (*rereadRecords)(PDDoc doc) = nullptr;
   // Lets go of what the command keeps beyond its window, at unload after the windows closed.
   void (*releaseAtUnload)() = nullptr;
 };

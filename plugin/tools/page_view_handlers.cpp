@@ -11,6 +11,15 @@ namespace {
 ASCallback clickHandler = nullptr;
 ASCallback rightClickHandler = nullptr;
 ASCallback adjustCursorHandler = nullptr;
+ASCallback undoRedoHandler = nullptr;
+
+// What the commands keep about the document is read again from it, and the palettes show it.
+void OnUndoRedo(PDDoc doc, void* /*data*/) {
+  ForEachCommand([&](const CommandRecord& record) {
+    if (record.rereadRecords != nullptr) record.rereadRecords(doc);
+  });
+  RefreshAllStatus();
+}
 
 // With no tool armed, the first record that takes the click has it.
 ASBool OfferIdleClick(AVPageView view, AVDevCoord x, AVDevCoord y) {
@@ -72,6 +81,12 @@ void RegisterPageViewHandlers() {
   const ASCallback adjustCursor = Callback(reinterpret_cast<ASProc>(&OnAdjustCursor));
   gAcroView->AVAppRegisterForPageViewAdjustCursor(adjustCursor, nullptr);
   adjustCursorHandler = adjustCursor;
+  // A host without undo has no such registration.
+  if (gAcroView->AVAppRegisterForDocUndoRedo != nullptr) {
+    const ASCallback undoRedo = Callback(reinterpret_cast<ASProc>(&OnUndoRedo));
+    gAcroView->AVAppRegisterForDocUndoRedo(undoRedo, nullptr);
+    undoRedoHandler = undoRedo;
+  }
 }
 
 void UnregisterPageViewHandlers() {
@@ -86,5 +101,9 @@ void UnregisterPageViewHandlers() {
   if (adjustCursorHandler != nullptr) {
     gAcroView->AVAppUnregisterForPageViewAdjustCursor(adjustCursorHandler);
     adjustCursorHandler = nullptr;
+  }
+  if (undoRedoHandler != nullptr) {
+    gAcroView->AVAppUnregisterForDocUndoRedo(undoRedoHandler);
+    undoRedoHandler = nullptr;
   }
 }

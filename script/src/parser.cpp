@@ -134,6 +134,8 @@ Action parseCommand(const std::string& verb, Operands& operands) {
     return AnswerSaveAs{operands.wordOrQuoted("a path or cancel")};
   }
   if (verb == "save") return Save{};
+  if (verb == "undo") return MoveInHistory{true};
+  if (verb == "redo") return MoveInHistory{false};
   if (verb == "print-windows") return PrintWindows{};
   if (verb == "print-controls") return PrintControls{operands.nonEmptyQuoted("a window title")};
   if (verb == "expect") return parseExpect(operands);

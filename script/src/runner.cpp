@@ -137,6 +137,14 @@ class Session {
     out_ << "saved: " << viewer::printable(host_.documentPath(doc).string()) << '\n';
   }
 
+  void operator()(const MoveInHistory& command) {
+    const AVDoc doc = document();
+    const bool moved = command.back ? host_.undo(doc) : host_.redo(doc);
+    const char* const verb = command.back ? "undo" : "redo";
+    out_ << verb << ": "
+         << (moved ? "done" : (command.back ? "nothing to undo" : "nothing to redo")) << '\n';
+  }
+
   void operator()(const PrintWindows&) {
     out_ << "windows: " << viewer::windows::snapshotJson() << '\n';
   }

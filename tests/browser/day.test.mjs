@@ -360,3 +360,56 @@ test("the eraser's cursor says erase and a new palette opens beside the page", a
     'the palette beside the page');
   await closeWindow(palette);
 });
+
+test('Ctrl+Z takes back the last mark, Ctrl+Shift+Z and Redo make it again; a save keeps what shows', async () => {
+  const status = page.getByRole('status', { name: 'Status' });
+  const undo = page.getByRole('button', { name: 'Undo', exact: true });
+  const redo = page.getByRole('button', { name: 'Redo', exact: true });
+  const view = page.locator('#pageView');
+  const history = async () => {
+    const { canUndo, canRedo } = (await serverState()).view;
+    return `${canUndo ? 'undo' : '-'} ${canRedo ? 'redo' : '-'}`;
+  };
+  await waitUntil(async () => (await page.locator('#fileName').textContent())
+    .startsWith('ledger copy.pdf'), 'the copy');
+  const path = join(folder, 'ledger copy.pdf');
+  const ticksBefore = annotationsOf(path).filter((a) => a.kind === '/Tickmark').length;
+
+  await chooseMenu('Tickmark Palette');
+  const palette = page.getByRole('dialog', { name: 'Quillmark Tickmarks' });
+  await palette.getByRole('button', { name: 'TB', exact: true }).click();
+  for (const y of [300, 340]) {
+    const image = await view.getAttribute('data-image-version');
+    await view.click({ position: { x: 200, y } });
+    await waitUntil(async () => (await view.getAttribute('data-image-version')) !== image, 'a tick');
+  }
+  await palette.getByRole('button', { name: 'Cancel Tool', exact: true }).click();
+  await closeWindow(palette);
+  assert.equal(await history(), 'undo -');
+  assert.equal(await undo.isEnabled(), true);
+  assert.equal(await redo.isEnabled(), false);
+
+  // The keys act on the page, not inside a text field.
+  await view.focus();
+  await page.keyboard.press('Control+Z');
+  await waitUntil(async () => (await history()) === 'undo redo', 'one tick taken back');
+  await page.keyboard.press('Control+Shift+Z');
+  await waitUntil(async () => (await history()) === 'undo -', 'made again');
+  await page.keyboard.press('Control+Z');
+  await waitUntil(async () => (await history()) === 'undo redo', 'taken back again');
+  await redo.click();
+  await waitUntil(async () => (await history()) === 'undo -', 'Redo');
+  await undo.click();
+  await waitUntil(async () => (await history()) === 'undo redo', 'Undo');
+
+  // Saved now, the file has the first tick and not the second; a save starts the history afresh.
+  await page.getByRole('button', { name: 'Save', exact: true }).click();
+  await waitUntil(async () => (await status.textContent()) === 'Saved ledger copy.pdf', 'Saved');
+  const ticks = annotationsOf(path).filter((a) => a.kind === '/Tickmark');
+  assert.equal(ticks.length, ticksBefore + 1);
+  await waitUntil(async () => (await history()) === '- -', 'nothing left to undo');
+  assert.equal(await undo.isEnabled(), false);
+  await view.focus();
+  await page.keyboard.press('Control+Z');
+  await waitUntil(async () => (await status.textContent()) === 'Nothing to undo.', 'said so');
+});

@@ -26,7 +26,9 @@ const shownVersion = (page) =>
 
 async function cursorOver(view, page, position) {
   await view.hover({ position });
-  await page.waitForTimeout(150);
+  // The host's answer for this very point.
+  await waitUntil(async () => (await view.getAttribute('data-cursor-at')) ===
+    `${position.x},${position.y}`, `the cursor at ${position.x},${position.y}`);
   return page.evaluate(() => getComputedStyle(document.getElementById('pageView')).cursor);
 }
 

@@ -116,6 +116,17 @@ class TickmarkPathTest(SessionCase):
         with open(self.log) as f:
             self.assertEqual(f.read(), "Quillmark initialized.\n")
 
+    def test_undo_and_redo_take_back_one_command_and_the_legend_follows(self):
+        out = self.run_session(os.path.join(SESSIONS, "undo.qms"))
+        self.assertEqual(out, "undo: nothing to undo\nundo: done\nredo: done\nundo: done\n" +
+                         LEGEND_PRINTED + "undo: done\nredo: done\nredo: nothing to redo\n"
+                         "saved: %s\n" % self.marked)
+        with pikepdf.open(self.marked) as pdf:
+            marks = own_marks(pdf.pages[0])
+            self.assertTicks(marks[:1], [("TB", RED, 546, 676)])
+            self.assertLegend(marks[1:], 36, 140,
+                              [("TB", "Traced to trial balance")])
+
     def test_palette_buttons_toolbar_and_missing_input(self):
         out = self.run_session(os.path.join(SESSIONS, "palette_gestures.qms"))
         self.assertEqual(out, "alert: No tickmarks have been placed yet. Place marks first, then "

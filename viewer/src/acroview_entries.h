@@ -37,5 +37,7 @@ void appRegisterForPageViewRightClicks(ASCallback proc, void* data);
 void appUnregisterForPageViewRightClicks(ASCallback proc);
 void appRegisterForPageViewAdjustCursor(ASCallback proc, void* data);
 void appUnregisterForPageViewAdjustCursor(ASCallback proc);
+void appRegisterForDocUndoRedo(ASCallback proc, void* data);
+void appUnregisterForDocUndoRedo(ASCallback proc);
 
 }  // namespace viewer::av

@@ -178,6 +178,21 @@ ASAtom nameValue(CosObj name) {
   return state.atom(record.document->document.nameValue(record.object));
 }
 
+std::size_t copyStringValue(CosObj string, char* buffer, std::size_t size) {
+  const auto record = inDocument(string);
+  engine::Document& document = record.document->document;
+  if (document.type(record.object) != engine::ObjType::String) {
+    throw HostError(HostErrorCode::BadArgument, "The object is not a string.");
+  }
+  const std::string bytes = document.stringValue(record.object);
+  if (buffer != nullptr && size > 0) {
+    const std::size_t kept = std::min(bytes.size(), size - 1);
+    std::copy_n(bytes.data(), kept, buffer);
+    buffer[kept] = '\0';
+  }
+  return bytes.size();
+}
+
 void arrayPut(CosObj array, std::int32_t index, CosObj value) {
   const auto container = inDocument(array);
   auto& entry = *container.document;
@@ -204,6 +219,7 @@ const CosTable& Host::cosTable() {
       .CosDictKnown = dictKnown,
       .CosNameValue = nameValue,
       .CosArrayPut = arrayPut,
+      .CosCopyStringValue = copyStringValue,
   };
   return table;
 }

@@ -86,6 +86,12 @@ void appRegisterForPageViewAdjustCursor(ASCallback proc, void* data) {
 void appUnregisterForPageViewAdjustCursor(ASCallback proc) {
   unregisterHandler(&Host::State::cursorHandlers, proc);
 }
+void appRegisterForDocUndoRedo(ASCallback proc, void* data) {
+  registerHandler(&Host::State::undoRedoHandlers, proc, data);
+}
+void appUnregisterForDocUndoRedo(ASCallback proc) {
+  unregisterHandler(&Host::State::undoRedoHandlers, proc);
+}
 
 }  // namespace av
 
@@ -95,6 +101,7 @@ bool Host::click(AVPageView view, AVDevCoord x, AVDevCoord y) {
   // handler could place a mark at a wrapped position.
   const ASFixedPoint at = deviceToPage(view, x, y);
   if (!isOnPage(view, x, y)) return false;
+  const GestureScope gesture(state_.get());
   const WorkingScope working(*state_, {record.document, record.page, {toReal(at.h), toReal(at.v)}});
   return offer<AVPageViewClickProc>(*state_, &State::clickHandlers, view, x, y, kNoModifiers,
                                     kSingleClick);
@@ -103,6 +110,7 @@ bool Host::click(AVPageView view, AVDevCoord x, AVDevCoord y) {
 bool Host::rightClick(AVPageView view, AVDevCoord x, AVDevCoord y) {
   state_->view(view);
   if (!isOnPage(view, x, y)) return false;
+  const GestureScope gesture(state_.get());
   return offer<AVPageViewClickProc>(*state_, &State::rightClickHandlers, view, x, y, kNoModifiers,
                                     kSingleClick);
 }

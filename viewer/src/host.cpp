@@ -53,6 +53,8 @@ Host::State& currentHost() {
   return *current;
 }
 
+Host::State* currentHostIfAny() noexcept { return current; }
+
 std::string describeCurrentException() {
   try {
     throw;

@@ -178,7 +178,7 @@ void Host::State::forgetExtension(ASExtension extension) {
     auto* callback = callbacks.find(handle);
     return callback != nullptr && callback->extension == extension;
   };
-  for (auto* handlers : {&clickHandlers, &rightClickHandlers, &cursorHandlers}) {
+  for (auto* handlers : {&clickHandlers, &rightClickHandlers, &cursorHandlers, &undoRedoHandlers}) {
     std::erase_if(*handlers,
                   [&](const PageViewHandler& handler) { return belongs(handler.callback); });
   }

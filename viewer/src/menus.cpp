@@ -166,6 +166,7 @@ void Host::chooseMenuItem(std::string_view title) {
         throw HostError(HostErrorCode::BadArgument,
                         "The menu item \"" + std::string(title) + "\" is disabled.");
       }
+      const GestureScope gesture(state_.get());
       execute(*state_, item->execute);
       return;
     }
@@ -188,6 +189,7 @@ void Host::pressButton(std::string_view helpText) {
   for (const auto& bar : state_->toolbars) {
     for (const AVToolButtonRec* button : bar->buttons) {
       if (button->helpText != helpText) continue;
+      const GestureScope gesture(state_.get());
       execute(*state_, button->execute);
       return;
     }

@@ -91,6 +91,7 @@ int indexOf(engine::Document& doc, int page, engine::ObjHandle annot) {
 
 bool Host::mouseGesture(AVPageView view, AVDevPoint press, AVDevPoint release) {
   auto& record = state_->view(view);
+  const GestureScope gesture(state_.get());
   answerNextDrag(release);
   const bool taken = click(view, press.x, press.y);
   discardDragAnswers();
@@ -143,6 +144,7 @@ std::optional<AVDevRect> Host::selection(AVPageView view) {
 
 bool Host::deleteSelection(AVPageView view) {
   auto& record = state_->view(view);
+  const GestureScope gesture(state_.get());
   if (record.selected == nullptr) return false;
   engine::Document& doc = record.document->document;
   const engine::ObjHandle selected = std::exchange(record.selected, nullptr);

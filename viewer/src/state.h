@@ -212,6 +212,10 @@ struct viewer::Host::State {
   std::vector<PageViewHandler> clickHandlers;
   std::vector<PageViewHandler> rightClickHandlers;
   std::vector<PageViewHandler> cursorHandlers;
+  // Told after an undo or redo changed a document.
+  std::vector<PageViewHandler> undoRedoHandlers;
+  // How deep the user's gestures are nested (undo.cpp).
+  int gestureDepth = 0;
 
   // Alerts and the front-end's queued answers.
   std::vector<std::string> alerts;
@@ -289,6 +293,11 @@ struct viewer::Host::State {
   void verifyRedactions(const std::vector<engine::RedactionRegion>& regions,
                         const std::filesystem::path& written);
 
+  // Undo: closes every document's open step, so that what one gesture changed is one step.
+  void closeChangeSteps();
+  // Moves the document back or forward in its history and tells the plug-ins.
+  bool moveInHistory(DocumentEntry& entry, bool back);
+
   // Plug-ins: an exception that escaped plug-in code, reported as that plug-in's failure.
   void reportFailure(ASExtension extension, std::string_view what);
   // Removes every registration, menu, item and button of a plug-in and disarms its callbacks,
@@ -300,6 +309,26 @@ namespace viewer {
 
 // The current host; HostError when there is none.
 Host::State& currentHost();
+// The current host; null when there is none.
+Host::State* currentHostIfAny() noexcept;
+
+// One gesture of the user (a click, a menu item, a key or a press in a window): when the
+// outermost ends, whatever it changed in each document is closed as one step for undo. Without
+// a host it does nothing.
+class GestureScope {
+ public:
+  explicit GestureScope(Host::State* state) : state_(state) {
+    if (state_ != nullptr) ++state_->gestureDepth;
+  }
+  ~GestureScope() {
+    if (state_ != nullptr && --state_->gestureDepth == 0) state_->closeChangeSteps();
+  }
+  GestureScope(const GestureScope&) = delete;
+  GestureScope& operator=(const GestureScope&) = delete;
+
+ private:
+  Host::State* state_;
+};
 
 // Set-up of a new host: its own tables in the registry, the toolbars every host has.
 void offerHostTables(Host& host);

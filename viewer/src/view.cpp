@@ -169,6 +169,8 @@ const AcroViewTable& Host::acroViewTable() {
       .AVAppUnregisterForPageViewRightClicks = av::appUnregisterForPageViewRightClicks,
       .AVAppRegisterForPageViewAdjustCursor = av::appRegisterForPageViewAdjustCursor,
       .AVAppUnregisterForPageViewAdjustCursor = av::appUnregisterForPageViewAdjustCursor,
+      .AVAppRegisterForDocUndoRedo = av::appRegisterForDocUndoRedo,
+      .AVAppUnregisterForDocUndoRedo = av::appUnregisterForDocUndoRedo,
   };
   return table;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "state.h"
 #include "winsys/input.h"
 #include "winsys/json.h"
 #include "winsys/snapshot.h"
@@ -86,6 +87,7 @@ std::optional<TopLevel> byHandle(std::uintptr_t handle) {
 }
 
 Outcome press(TopLevel window, int id) {
+  const GestureScope gesture(currentHostIfAny());
   if (!IsWindow(window.handle)) return Outcome::NoWindow;
   HWND control = GetDlgItem(window.handle, id);
   if (control == nullptr) return Outcome::NoControl;
@@ -93,6 +95,7 @@ Outcome press(TopLevel window, int id) {
 }
 
 Outcome type(TopLevel window, int id, std::string_view text) {
+  const GestureScope gesture(currentHostIfAny());
   if (!IsWindow(window.handle)) return Outcome::NoWindow;
   HWND control = GetDlgItem(window.handle, id);
   if (control == nullptr) return Outcome::NoControl;
@@ -103,11 +106,13 @@ Outcome type(TopLevel window, int id, std::string_view text) {
 }
 
 Outcome pressKey(TopLevel window, int virtualKey, bool shift) {
+  const GestureScope gesture(currentHostIfAny());
   if (!IsWindow(window.handle)) return Outcome::NoWindow;
   return winsys::pressKey(window.handle, virtualKey, shift) ? Outcome::Done : Outcome::Refused;
 }
 
 Outcome clickCloseBox(TopLevel window) {
+  const GestureScope gesture(currentHostIfAny());
   if (!IsWindow(window.handle)) return Outcome::NoWindow;
   return winsys::clickCloseBox(window.handle) ? Outcome::Done : Outcome::Refused;
 }

@@ -86,7 +86,7 @@ using namespace gestures;
 using Parser = Gesture (*)(const json&);
 
 // One row per kind the page sends.
-constexpr std::array<std::pair<std::string_view, Parser>, 17> kKinds{{
+constexpr std::array<std::pair<std::string_view, Parser>, 19> kKinds{{
     {"menu", [](const json& b) -> Gesture { return ChooseMenuItem{text(b, "title")}; }},
     {"button", [](const json& b) -> Gesture { return PressToolButton{text(b, "helpText")}; }},
     {"pageMouse",
@@ -125,6 +125,8 @@ constexpr std::array<std::pair<std::string_view, Parser>, 17> kKinds{{
      }},
     {"save", [](const json&) -> Gesture { return Save{}; }},
     {"saveAs", [](const json&) -> Gesture { return SaveAs{}; }},
+    {"undo", [](const json&) -> Gesture { return MoveInHistory{true}; }},
+    {"redo", [](const json&) -> Gesture { return MoveInHistory{false}; }},
 }};
 
 template <class T, class Parse>

@@ -95,6 +95,11 @@ struct MoveWindow {
 struct Save {
   bool operator==(const Save&) const = default;
 };
+// Takes back the active document's last change (back) or makes again the last one taken back.
+struct MoveInHistory {
+  bool back;
+  bool operator==(const MoveInHistory&) const = default;
+};
 struct SaveAs {
   bool operator==(const SaveAs&) const = default;
 };
@@ -107,7 +112,7 @@ using Gesture =
                  gestures::SetZoom, gestures::StepZoom, gestures::ActivateDocument,
                  gestures::SetPixelRatio, gestures::PressControl, gestures::TypeText,
                  gestures::PressKey, gestures::CloseWindow, gestures::MoveWindow, gestures::Save,
-                 gestures::SaveAs>;
+                 gestures::SaveAs, gestures::MoveInHistory>;
 
 // The longest text a gesture carries, in bytes.
 inline constexpr std::size_t kMaxTextBytes = 4096;

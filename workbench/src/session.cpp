@@ -192,6 +192,11 @@ struct Session::Runner {
     if (doc == nullptr) throw std::invalid_argument("No document is open.");
     if (host.saveAsWithDialog(doc)) session.tellSaved(doc);
   }
+  void operator()(const gestures::MoveInHistory& g) {
+    if (doc == nullptr) throw std::invalid_argument("No document is open.");
+    const bool moved = g.back ? host.undo(doc) : host.redo(doc);
+    if (!moved) session.tell(g.back ? "Nothing to undo." : "Nothing to redo.");
+  }
 };
 
 std::optional<std::string> Session::gesture(const Gesture& gesture) {
@@ -261,7 +266,8 @@ json Session::documentState() {
       {"page", host.currentPage(view)}, {"pageCount", host.pageCount(doc)},
       {"zoom", host.zoom(view)},        {"largestZoom", host.largestZoom(view, kMostImagePixels)},
       {"width", shown.width},           {"height", shown.height},
-      {"rotation", shown.rotation},     {"selection", selection}};
+      {"rotation", shown.rotation},     {"selection", selection},
+      {"canUndo", host.canUndo(doc)},   {"canRedo", host.canRedo(doc)}};
   return state;
 }
 

@@ -55,6 +55,17 @@ document.addEventListener('keydown', (event) => {
   closeMenus();
   open.focus();
 });
+// Ctrl+Z takes back the document's last change, Ctrl+Shift+Z (or Ctrl+Y) makes it again; in a
+// text field the keys stay the field's own.
+document.addEventListener('keydown', (event) => {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+  const key = event.key.toLowerCase();
+  if (key !== 'z' && key !== 'y') return;
+  if (event.target.closest?.('input, textarea, select, [contenteditable]')) return;
+  if (!shown.view) return;
+  event.preventDefault();
+  gesture({ kind: key === 'y' || event.shiftKey ? 'redo' : 'undo' });
+});
 function renderMenus(menus) {
   const json = JSON.stringify(menus);
   if (json === menusShown) return;
@@ -133,7 +144,7 @@ function renderViewBar(state) {
   showFile(state.documents.find((d) => d.active));
   const view = state.view;
   for (const id of ['first', 'previous', 'next', 'last', 'zoomIn', 'zoomOut', 'save', 'saveAs',
-    'download']) {
+    'download', 'undo', 'redo']) {
     $(id).disabled = !view;
   }
   if (!view) return;
@@ -154,6 +165,8 @@ function renderViewBar(state) {
   $('zoomIn').disabled = view.zoom >= view.largestZoom;
   $('rotation').textContent = view.rotation ? `Turned ${view.rotation}°` : '';
   $('deleteSelection').disabled = !view.selection;
+  $('undo').disabled = !view.canUndo;
+  $('redo').disabled = !view.canRedo;
 }
 
 // The active document's file and whether it has marks its file lacks, in the bar and the title.
@@ -208,6 +221,8 @@ function wireViewBar() {
     gesture({ kind: 'document', index: Number(event.target.value) }),
   );
   $('deleteSelection').addEventListener('click', () => gesture({ kind: 'deleteSelection' }));
+  $('undo').addEventListener('click', () => gesture({ kind: 'undo' }));
+  $('redo').addEventListener('click', () => gesture({ kind: 'redo' }));
   $('save').addEventListener('click', () => gesture({ kind: 'save' }));
   $('download').addEventListener('click', download);
   $('saveAs').addEventListener('click', () => gesture({ kind: 'saveAs' }));

@@ -114,6 +114,8 @@ export class PageView {
       this.cursorWanted = null;
       const answer = await this.post('/api/cursor', asked);
       if (answer.cursor) {
+        // Where the answer was asked for, so that one can tell it has come.
+        this.element.dataset.cursorAt = `${asked.x},${asked.y}`;
         this.element.dataset.cursor = answer.cursor;
         this.element.style.cursor = CURSORS[answer.cursor] || 'auto';
       }

@@ -302,6 +302,19 @@ class Document {
   // Whether anything changed since the document was read from its file.
   bool hasUnsavedChanges() const;
 
+  // Undo. The changes made since the last step was closed form one step, which undo takes back
+  // whole and redo makes again; the host closes a step after each of the user's gestures. A new
+  // change after an undo drops what could have been redone. Saving closes the open step and, as
+  // the document is then read again from its file, starts the history afresh. Redactions applied
+  // by a step taken back count as not applied. Undo and redo release every handle given out and
+  // forget what was read of the pages (words, images, recognised words).
+  void closeStep();
+  bool canUndo() const;
+  bool canRedo() const;
+  // HostError when there is nothing to take back or to make again.
+  void undo();
+  void redo();
+
   // The signed signature fields, in the order of the form's field tree.
   std::vector<Signature> signatures();
   // Where in the file the object's current definition begins (for an object kept in an object

@@ -79,6 +79,11 @@ struct AnswerSaveAs {
 struct Save {
   bool operator==(const Save&) const = default;
 };
+// Takes back the document's last change (back) or makes again the last one taken back.
+struct MoveInHistory {
+  bool back;
+  bool operator==(const MoveInHistory&) const = default;
+};
 struct PrintWindows {
   bool operator==(const PrintWindows&) const = default;
 };
@@ -125,8 +130,8 @@ struct ExpectMenuItem {
 using Action =
     std::variant<ShowPage, SetZoom, Click, ClickAt, Drag, ChooseMenuItem, PressToolButton,
                  PressControl, TypeText, PressKey, CloseWindow, AnswerConfirm, AnswerSaveAs, Save,
-                 PrintWindows, PrintControls, ExpectAlert, ExpectNoAlert, ExpectText, ExpectChecked,
-                 ExpectWindow, ExpectCursor, ExpectMenuItem>;
+                 MoveInHistory, PrintWindows, PrintControls, ExpectAlert, ExpectNoAlert, ExpectText,
+                 ExpectChecked, ExpectWindow, ExpectCursor, ExpectMenuItem>;
 
 struct Command {
   int line;  // from 1

@@ -16,6 +16,7 @@ using AVPageViewCursorProc = ASBool (*)(AVPageView view, AVDevCoord x, AVDevCoor
 using AVExecuteProc = void (*)(void* data);
 using AVComputeEnabledProc = ASBool (*)(void* data);
 using PDWordProc = ASBool (*)(PDWordFinder finder, PDWord word, std::int32_t pageNum, void* data);
+using AVDocUndoRedoProc = void (*)(PDDoc doc, void* data);
 
 inline constexpr const char* kCoreHFTName = "Core";
 inline constexpr const char* kCosHFTName = "Cos";
@@ -82,6 +83,9 @@ struct CosTable {
   ASBool (*CosDictKnown)(CosObj dict, ASAtom key);
   ASAtom (*CosNameValue)(CosObj name);
   void (*CosArrayPut)(CosObj array, std::int32_t index, CosObj value);
+  // Copies the string's bytes, cut to `size` - 1 and terminated, and answers the string's whole
+  // length. HostError for an object that is not a string.
+  std::size_t (*CosCopyStringValue)(CosObj string, char* buffer, std::size_t size);
 };
 
 struct PDModelTable {
@@ -174,6 +178,10 @@ struct AcroViewTable {
   void (*AVAppUnregisterForPageViewRightClicks)(ASCallback proc);
   void (*AVAppRegisterForPageViewAdjustCursor)(ASCallback proc, void* data);
   void (*AVAppUnregisterForPageViewAdjustCursor)(ASCallback proc);
+  // The host calls `proc` (an AVDocUndoRedoProc) after the user's undo or redo changed a
+  // document, so that what a plug-in keeps about the document is read again from it.
+  void (*AVAppRegisterForDocUndoRedo)(ASCallback proc, void* data);
+  void (*AVAppUnregisterForDocUndoRedo)(ASCallback proc);
 };
 
 // Tables the plug-in requires at load time but never calls. The host offers them so that a

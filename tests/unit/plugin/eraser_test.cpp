@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations/mark_reader.h"
 #include "fault_injection.h"
 #include "marks/highlighter.h"
 #include "marks/legend.h"

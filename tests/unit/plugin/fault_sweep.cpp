@@ -104,7 +104,7 @@ using WrappedCos =
                  &CosTable::CosNewName, &CosTable::CosNewString, &CosTable::CosNewArray,
                  &CosTable::CosNewDict, &CosTable::CosNewStream, &CosTable::CosDictPut,
                  &CosTable::CosDictGet, &CosTable::CosDictKnown, &CosTable::CosNameValue,
-                 &CosTable::CosArrayPut>;
+                 &CosTable::CosArrayPut, &CosTable::CosCopyStringValue>;
 using WrappedPDModel = WrappedTable<
     PDModelTable, &PDModelTable::PDDocGetNumPages, &PDModelTable::PDDocAcquirePage,
     &PDModelTable::PDPageRelease, &PDModelTable::PDPageGetCosObj, &PDModelTable::PDPageGetCropBox,
@@ -134,7 +134,8 @@ using WrappedAcroView = WrappedTable<
     &AcroViewTable::AVAppRegisterForPageViewRightClicks,
     &AcroViewTable::AVAppUnregisterForPageViewRightClicks,
     &AcroViewTable::AVAppRegisterForPageViewAdjustCursor,
-    &AcroViewTable::AVAppUnregisterForPageViewAdjustCursor>;
+    &AcroViewTable::AVAppUnregisterForPageViewAdjustCursor,
+    &AcroViewTable::AVAppRegisterForDocUndoRedo, &AcroViewTable::AVAppUnregisterForDocUndoRedo>;
 
 void OfferWrappedTables(viewer::Host& host) {
   WrappedCore::Offer(host);

@@ -356,3 +356,59 @@ INSTANTIATE_TEST_SUITE_P(Legend, FaultSweepTest,
                                                      &LinesAddedStayAndTheListToo}));
 
 }  // namespace
+
+// After an undo or redo, the codes used and the sign-off log are read again from the document's
+// marks, so that what is printed next lists what the document holds.
+TEST_F(LegendTest, TheRecordsFollowAnUndoAndARedo) {
+  PlaceTicks({3, 0});  // TB, F: two clicks, two steps
+  toolState = ToolState::SignOff;
+  std::snprintf(signOffSettings.role, sizeof signOffSettings.role, "%s", "P");
+  for (const char* initials : {"AB", "CD"}) {
+    std::snprintf(signOffSettings.initials, sizeof signOffSettings.initials, "%s", initials);
+    ASSERT_TRUE(host_->click(View(), 300, 300));
+  }
+  toolState = ToolState::None;
+  const auto codes = [this] {
+    std::vector<std::string> listed;
+    const UsedMarkList& list = UsedMarksOf(PdDoc());
+    for (int i = 0; i < list.count; ++i) {
+      listed.push_back(std::string(list.entries[i].code) + " " + list.entries[i].meaning);
+    }
+    return listed;
+  };
+  const auto signOffs = [this] {
+    std::vector<std::string> listed;
+    const SignOffLog& log = SignOffLogOf(PdDoc());
+    for (int i = 0; i < log.count; ++i) {
+      listed.push_back(std::string(log.entries[i].role) + " " + log.entries[i].initials);
+    }
+    return listed;
+  };
+  ASSERT_EQ(signOffs(), std::vector<std::string>{"P CD"});
+
+  ASSERT_TRUE(host_->undo(doc_));  // the second sign-off
+  EXPECT_EQ(signOffs(), std::vector<std::string>{"P AB"});
+  ASSERT_EQ(std::string(SignOffLogOf(PdDoc()).entries[0].date).size(), 10u);
+  ASSERT_TRUE(host_->undo(doc_));  // the first
+  EXPECT_TRUE(signOffs().empty());
+  ASSERT_TRUE(host_->undo(doc_));  // F
+  EXPECT_EQ(codes(), std::vector<std::string>{"TB Traced to trial balance"});
+  ASSERT_TRUE(host_->redo(doc_));
+  EXPECT_EQ(codes(), (std::vector<std::string>{"TB Traced to trial balance", "F Footed"}));
+  ASSERT_TRUE(host_->undo(doc_));
+  ASSERT_TRUE(host_->undo(doc_));  // TB
+  EXPECT_TRUE(codes().empty());
+  EXPECT_FALSE(host_->undo(doc_));
+
+  PrintTickmarkLegend();
+  EXPECT_EQ(host_->alerts().back(),
+            "No tickmarks have been placed yet. Place marks first, then print the legend.");
+  ASSERT_TRUE(host_->redo(doc_));  // TB again, and only TB is printed
+  PrintTickmarkLegend();
+  EXPECT_EQ(host_->alerts().back(), kPrinted);
+  const json annots = Annots(SaveAndDump(), kSample.ledger);
+  ASSERT_GE(annots.size(), 2u);
+  EXPECT_EQ(annots.back().at("Contents"), "TB    Traced to trial balance");
+  EXPECT_EQ(host_->framesPushed(), host_->framesPopped());
+  EXPECT_EQ(host_->pagesHeld(), 0);
+}

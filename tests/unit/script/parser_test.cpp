@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"save-as \"my files/a.pdf\"", AnswerSaveAs{"my files/a.pdf"}},
         GoodLine{"save-as \"cancel\"", AnswerSaveAs{"cancel"}},
         GoodLine{"save-as cancel", AnswerSaveAs{std::nullopt}}, GoodLine{"save", Save{}},
+        GoodLine{"undo", MoveInHistory{true}}, GoodLine{"redo", MoveInHistory{false}},
         GoodLine{"print-windows", PrintWindows{}},
         GoodLine{"expect alert \"No document is open.\"", ExpectAlert{"No document is open."}},
         GoodLine{"expect alert \"\"", ExpectAlert{""}},

@@ -46,6 +46,8 @@ TEST(ParseGesture, EveryKindAndEveryRefusal) {
       {R"({"kind":"move","window":77,"left":-5,"top":40})", taken(MoveWindow{77, -5, 40})},
       {R"({"kind":"save","extra":"ignored"})", taken(Save{})},
       {R"({"kind":"saveAs"})", taken(SaveAs{})},
+      {R"({"kind":"undo"})", taken(MoveInHistory{true})},
+      {R"({"kind":"redo","back":false})", taken(MoveInHistory{false})},
       // What the page never sends.
       {R"([1,2])", refusedWith("The workbench sent a gesture it does not know.")},
       {R"({"title":"x"})", refusedWith("The workbench sent a gesture it does not know.")},

@@ -198,6 +198,17 @@ class Host {
   // Runs the first button with that help text. Throws HostError when there is none.
   void pressButton(std::string_view helpText);
 
+  // --- undo -------------------------------------------------------------------------------
+  // Everything one gesture of the user changed in a document (a click with a tool, a menu item,
+  // a toolbar button, a press or key in a window, a mark moved or deleted) is one step. undo
+  // takes back the document's last step, redo makes again the last one taken back; each answers
+  // false, changing nothing, when there is none. The page is drawn again, the selection let go,
+  // and the plug-ins told (AVAppRegisterForDocUndoRedo). Saving starts the history afresh.
+  bool undo(AVDoc doc);
+  bool redo(AVDoc doc);
+  bool canUndo(AVDoc doc) const;
+  bool canRedo(AVDoc doc) const;
+
   // --- saving -----------------------------------------------------------------------------
   void save(AVDoc doc);  // incremental update of the document's own file
   void saveAs(AVDoc doc, const std::filesystem::path& target);
