@@ -759,7 +759,7 @@ class ImageKindsTest(FixtureCase):
         pdf = pikepdf.new()
         rows = []
         for y in range(self.SIDE):
-            samples = [(x * 7 + y * 13 + k * 5) % (top + 1)
+            samples = [((x * 7 + y * 13 + k * 5) * 37 % 256) * top // 255
                        for x in range(self.SIDE) for k in range(n)]
             rows.append(pack(samples, bpc))
         image = pdf.make_stream(zlib.compress(b"".join(rows)), Type=pikepdf.Name.XObject,
@@ -866,6 +866,11 @@ class ImageKindsTest(FixtureCase):
                 # What the region shows is black or as near it as the image's colours go.
                 shown = self.grey_page(self.path("out.pdf"))
                 self.assertEqual(set(self.crop(shown, *self.REGION)), {0})
+                # The check, after the fact, on the original and on the copy.
+                for pdf, code in [(path, 1), (self.path("out.pdf"), 0)]:
+                    result = self.check(pdf, (1, *self.REGION))
+                    self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                    self.assertEqual("image pixels" in result.stdout, code == 1, result.stdout)
 
     def test_a_grey_jpeg_becomes_flate_of_its_own_samples(self):
         from io import BytesIO
