@@ -268,13 +268,24 @@ constexpr int kMaxCandidates = 256;
 
 // The sample vectors a colour image may take under a region: every sample value of a palette or
 // of one component (every 257th of 16 bits), else the corners of the colour space.
-int candidatesOf(const fz_image* image, unsigned (*values)[FZ_MAX_COLORS]) {
+int candidatesOf(fz_context* ctx, const fz_image* image, unsigned (*values)[FZ_MAX_COLORS]) {
   const int n = image->n;
   const unsigned top = maxSample(image->bpc);
   int count = 0;
   if (n == 1) {
+    // A palette's index past its last entry is no colour of it: readers differ on what it shows.
+    const bool indexed = fz_colorspace_is_indexed(ctx, image->colorspace);
+    const float last = indexed ? static_cast<float>(image->colorspace->u.indexed.high) : 0;
     const unsigned step = top > 255 ? 257 : 1;
-    for (unsigned v = 0; v <= top && count < kMaxCandidates; v += step) values[count++][0] = v;
+    for (unsigned v = 0; v <= top && count < kMaxCandidates; v += step) {
+      const float index = image->decode[0] + (image->decode[1] - image->decode[0]) *
+                                                 static_cast<float>(v) / static_cast<float>(top);
+      if (indexed && (std::lround(index) < 0 || static_cast<float>(std::lround(index)) > last)) {
+        continue;
+      }
+      values[count++][0] = v;
+    }
+    if (count == 0) values[count++][0] = 0;
     return count;
   }
   if (n <= 8) {
@@ -313,7 +324,7 @@ ImageFill imageFill(fz_context* ctx, fz_image* image, SampleRole role, const flo
   fz_var(pixels);
   fz_var(shown);
   fz_try(ctx) {
-    const int count = candidatesOf(image, candidates);
+    const int count = candidatesOf(ctx, image, candidates);
     const size_t bytes = rowBytes(count, image->n, image->bpc);
     row = fz_new_buffer(ctx, bytes);
     std::memset(row->data, 0, bytes);

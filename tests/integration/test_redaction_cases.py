@@ -832,8 +832,9 @@ class ImageKindsTest(FixtureCase):
             ("RGB 16 bits", device("/DeviceRGB"), 3, 16, 65535, None, [0, 0, 0]),
             ("CMYK 8 bits", device("/DeviceCMYK"), 4, 8, 255, None, None),
             ("Indexed 4 bits", indexed("/DeviceGray", grey_ramp), 1, 4, 15, None, [0]),
-            ("Indexed 8 bits, RGB", indexed("/DeviceRGB", [255, 255, 255, 9, 9, 9, 250, 0, 0]),
-             1, 8, 2, None, [1]),
+            # The darkest entry last: no index past it, though 8 bits could name one.
+            ("Indexed 8 bits, RGB", indexed("/DeviceRGB", [255, 255, 255, 250, 0, 0, 9, 9, 9]),
+             1, 8, 2, None, [2]),
             ("Indexed 2 bits, no black", indexed("/DeviceGray", no_black), 1, 2, 3, None, [3]),
             ("Separation 8 bits", separation, 1, 8, 255, None, [255]),
             ("DeviceN 8 bits", devicen, 2, 8, 255, None, None),
