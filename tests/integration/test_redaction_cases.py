@@ -621,9 +621,15 @@ class ImagesPartlyInsideTest(FixtureCase):
 
     RIGHT_HALF = (150, 90, 210, 210)  # the right half of an image drawn at 100..200
 
-    def rows_after(self, content, extra=None):
+    def rows_after(self, content, extra=None, found_before=None):
         pdf = self.path("image.pdf")
         page_pdf(pdf, content, extra=extra)
+        if found_before:
+            # The check after the fact finds what the region holds (one plain colour there would
+            # count as a fill).
+            before = self.check(pdf, (1, *self.RIGHT_HALF))
+            self.assertEqual(before.returncode, 1, before.stdout + before.stderr)
+            self.assertIn(found_before, before.stdout)
         out = self.redact(pdf, [self.RIGHT_HALF])
         self.assertIn("note: Redaction verified: 1 regions clean\n", out)
         return self.grey_page(self.path("out.pdf"))
@@ -645,7 +651,8 @@ class ImagesPartlyInsideTest(FixtureCase):
                 zlib.compress(bytes(2 * 16)), Type=pikepdf.Name.XObject,
                 Subtype=pikepdf.Name.Image, Width=16, Height=16, ImageMask=True,
                 BitsPerComponent=1, Filter=pikepdf.Name.FlateDecode))
-        rows = self.rows_after("q 0.5 g 100 0 0 100 100 100 cm /Stencil Do Q\n", extra)
+        rows = self.rows_after("q 0.5 g 100 0 0 100 100 100 cm /Stencil Do Q\n", extra,
+                               "painted pixels of a 16x16 stencil")
         self.assertEqual(set(self.crop(rows, 100, 100, 150, 200)), {128})
         self.assertEqual(set(self.crop(rows, 150, 100, 200, 200)), {0})
 
