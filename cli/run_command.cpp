@@ -86,7 +86,18 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
     err << "quillmark: warning: " << viewer::printable(warning) << '\n';
   }
 
-  if (!script::run(parsed, name, host, out, err)) return kExitFailed;
+  // A save after applied redactions whose written file failed its check is a run whose answer
+  // is no, whoever saved: the script's own Save As or -o.
+  const auto reportFailedChecks = [&]() {
+    for (const auto& line : host.failedRedactionChecks()) {
+      err << "quillmark: " << viewer::printable(viewer::windows::toUtf8(line)) << '\n';
+    }
+    return host.failedRedactionChecks().empty();
+  };
+  if (!script::run(parsed, name, host, out, err)) {
+    reportFailedChecks();
+    return kExitFailed;
+  }
   if (request.output) {
     const std::size_t dialogsBefore = host.dialogs().size();
     try {
@@ -107,7 +118,7 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
     }
     out << "saved: " << viewer::printable(request.output->string()) << '\n';
   }
-  return kExitDone;
+  return reportFailedChecks() ? kExitDone : kExitFailed;
 }
 
 }  // namespace cli

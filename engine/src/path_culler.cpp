@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "path_cutter.h"
+#include "redaction_images.h"
 
 namespace engine::detail {
 
@@ -589,6 +590,49 @@ void opDoForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* f
   noteRemovals(c, before);
 }
 
+// An image XObject partly under a region is drawn as its redacted copy, under a new name in the
+// stream's own resources, which the filter is told to pass on as it is. One wholly inside a
+// region, or one whose samples cannot be read here, is left to the filter.
+void opDoImage(fz_context* ctx, pdf_processor* proc, const char* name, fz_image* image) {
+  PathCuller* c = culler(proc);
+  pdf_processor* const next = c->next;
+  const fz_matrix ctm = c->ctm[level(c)];
+  const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
+  bool partly = meetsAny(*c->regions, area);
+  for (int i = 0; i < c->regions->count && partly; ++i) {
+    const fz_rect& r = c->regions->rects[i];
+    partly = !(area.x0 >= r.x0 && area.x1 <= r.x1 && area.y0 >= r.y0 && area.y1 <= r.y1);
+  }
+  pdf_obj* const original =
+      partly && c->xobjects != nullptr ? pdf_dict_gets(ctx, c->xobjects, name) : nullptr;
+  pdf_obj* copy = nullptr;
+  if (original != nullptr) {
+    copy = redactedImageXObject(ctx, c->doc, original, image, ctm, *c->regions, c->setup->fills);
+  }
+  const long before = c->setup->touched->removals;
+  if (copy == nullptr) {
+    if (next->op_Do_image) next->op_Do_image(ctx, next, name, image);
+    noteRemovals(c, before);
+    return;
+  }
+  fz_try(ctx) {
+    char copyName[32];
+    for (int n = pdf_dict_len(ctx, c->xobjects);; ++n) {
+      fz_snprintf(copyName, sizeof copyName, "QmRedacted%d", n);
+      if (pdf_dict_gets(ctx, c->xobjects, copyName) == nullptr) break;
+    }
+    pdf_dict_puts(ctx, c->xobjects, copyName, copy);
+    *c->setup->redactedImage = image;
+    if (next->op_Do_image) next->op_Do_image(ctx, next, copyName, image);
+  }
+  fz_always(ctx) {
+    *c->setup->redactedImage = nullptr;
+    pdf_drop_obj(ctx, copy);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  noteRemovals(c, c->setup->touched->removals++);
+}
+
 void dropCuller(fz_context* ctx, pdf_processor* proc) {
   PathCuller* c = culler(proc);
   fz_drop_path(ctx, c->path);
@@ -698,8 +742,7 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
   c->super.op_n = &opn;
   c->super.op_Do_form = &opDoForm;
   c->super.op_BI = &Watched<decltype(pdf_processor::op_BI)>::call<&pdf_processor::op_BI>;
-  c->super.op_Do_image =
-      &Watched<decltype(pdf_processor::op_Do_image)>::call<&pdf_processor::op_Do_image>;
+  c->super.op_Do_image = &opDoImage;
   c->super.op_BMC = &opBMC;
   c->super.op_BDC = &opBDC;
   c->super.op_EMC = &opEMC;

@@ -2,7 +2,8 @@
 // redaction region before the filter sees it, follows the font and the text shown so that the
 // filter's questions about glyphs can be answered by the glyph (redaction_rules.h), and replaces
 // each form XObject meeting a region by a copy whose content went through the same chain (this
-// processor, a filter with the same options, and the output).
+// processor, a filter with the same options, and the output), and each image XObject partly
+// under a region by a copy whose samples there are redacted.
 #pragma once
 
 #include "context.h"
@@ -17,6 +18,10 @@ struct ChainSetup {
   TextCursor* cursor;          // the text being shown, read by the filter's text callback
   TouchedContent* touched;     // counted by every removal, of the filter's and ours
   MarkedWords* markedWords;    // property lists with words about content that lost something
+  const float* fills;          // three RGB values per region
+  // An image XObject partly under a region is drawn as its redacted copy (redaction_images.h);
+  // while the copy goes through the filter, this names it so that the filter passes it on.
+  fz_image** redactedImage;
 };
 
 // A new processor that forwards to `next` what survives. `ctm` maps the stream's space to user

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ink_bounds.h"
 #include "sdk/host_error.h"
 #include "sdk/windows1252.h"
 #include "tesseract_library.h"
@@ -227,6 +228,7 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
     throw HostError(HostErrorCode::Failed, "Text recognition failed on the page.");
 
   std::vector<Word> words;
+  std::vector<detail::PixelBox> boxes;  // in the image's pixels, one per word
   const std::unique_ptr<TessResultIterator, IteratorDeleter> it(library.getIterator(engine.get()));
   if (!it) return words;
   constexpr auto kWord = tesseract::RIL_WORD;
@@ -241,10 +243,6 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
     Word word;
     word.text = toWindows1252(utf8.get());
     if (word.text.empty()) continue;
-    auto at = [&](int x, int y) {
-      return image.toUser.apply({static_cast<double>(x), static_cast<double>(y)});
-    };
-    word.quads.push_back({at(left, top), at(right, top), at(left, bottom), at(right, bottom)});
     word.confidence = library.confidence(it.get(), kWord);
     // A speck of dust reads as a lone mark of punctuation Tesseract is unsure of; taken for a
     // word it could stand beside a figure as its sign.
@@ -254,7 +252,17 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
     });
     if (!hasLetterOrDigit && *word.confidence < kLeastConfidenceInMarks) continue;
     words.push_back(std::move(word));
+    boxes.push_back({left, top, right, bottom});
   } while (library.next(it.get(), kWord));
+  detail::growToInk(image, boxes);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto at = [&](int x, int y) {
+      return image.toUser.apply({static_cast<double>(x), static_cast<double>(y)});
+    };
+    const detail::PixelBox& b = boxes[i];
+    words[i].quads.push_back(
+        {at(b.left, b.top), at(b.right, b.top), at(b.left, b.bottom), at(b.right, b.bottom)});
+  }
   return words;
 }
 

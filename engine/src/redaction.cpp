@@ -44,6 +44,7 @@ struct FilterState {
   detail::TextCursor cursor;
   detail::TouchedContent* touched;
   detail::MarkedWords* markedWords;
+  fz_image* redactedImage;  // the image the chain drew as its redacted copy (path_culler.h)
 };
 
 fz_rect normalised(fz_rect r) {
@@ -78,12 +79,13 @@ bool inside(fz_rect area, fz_rect region) {
 }
 
 // An image wholly inside a region goes; one partly under regions is replaced by a copy whose
-// pixels under each region take that region's fill (redaction_images.h).
+// pixels under each region take that region's fill (redaction_images.h). The chain in front
+// makes the copies of image XObjects itself; those it passes through come back as they are.
 fz_image* filterImage(fz_context* ctx, void* opaque, fz_matrix ctm, const char* name,
                       fz_image* image) {
   const auto* state = static_cast<const FilterState*>(opaque);
   const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
-  if (!detail::meetsAny(state->regions, area)) {
+  if (image == state->redactedImage || !detail::meetsAny(state->regions, area)) {
     // For an XObject MuPDF keeps showing the image it passed when it gets that image back,
     // without a reference of its own; an inline image it gets back it drops afterwards.
     return std::strcmp(name, "<inline>") == 0 ? fz_keep_image(ctx, image) : image;
@@ -92,7 +94,8 @@ fz_image* filterImage(fz_context* ctx, void* opaque, fz_matrix ctm, const char* 
   for (int i = 0; i < state->regions.count; ++i) {
     if (inside(area, state->regions.rects[i])) return nullptr;
   }
-  return detail::blankedImage(ctx, image, ctm, state->regions, state->fills);
+  return detail::blankedImage(ctx, image, std::strcmp(name, "<inline>") == 0, ctm, state->regions,
+                              state->fills);
 }
 
 bool samePdfObject(fz_context* ctx, pdf_obj* a, pdf_obj* b) {
@@ -304,7 +307,9 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, Filter
   options.ascii = 1;
   detail::MarkedWords* const words = state->markedWords;
   *words = {};
-  const detail::ChainSetup setup{&state->regions, &options, &state->cursor, state->touched, words};
+  const detail::ChainSetup setup{&state->regions,      &options, &state->cursor,
+                                 state->touched,       words,    state->fills,
+                                 &state->redactedImage};
 
   fz_buffer* buffer = nullptr;
   pdf_obj* newResources = nullptr;
@@ -498,7 +503,8 @@ std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle
                       page.fills.data(),
                       {},
                       touched.get(),
-                      markedWords.get()};
+                      markedWords.get(),
+                      nullptr};
     runMupdf(ctx, "Cannot apply the redactions on page " + detail::pageNumberText(pageNum),
              [&]() noexcept {
                redactPage(ctx, doc, page, &state, overlayQuad.data(), overlays.data());

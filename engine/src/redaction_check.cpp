@@ -9,6 +9,7 @@
 
 #include "document_impl.h"
 #include "path_cutter.h"
+#include "redaction_images.h"
 #include "redaction_rules.h"
 #include "sdk/host_error.h"
 
@@ -324,24 +325,32 @@ void fillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, 
         continue;
       }
       int wrong = 0;
-      int fill[3];
+      // The fill itself, or what the image's own samples show nearest it (a palette without
+      // black, a spot colour), which the apply writes where the fill cannot be written.
+      int fill[2][3];
       bool fillSeen = !look.anyFill;
-      for (int k = 0; k < 3; ++k) fill[k] = static_cast<int>(std::lround(look.fill[k] * 255));
+      for (int k = 0; k < 3; ++k) fill[0][k] = static_cast<int>(std::lround(look.fill[k] * 255));
+      if (fillSeen) {
+        const detail::ImageFill own =
+            detail::imageFill(ctx, image, detail::SampleRole::Colour, look.fill);
+        for (int k = 0; k < 3; ++k) fill[1][k] = own.rgb[k];
+      }
+      const auto near = [](const unsigned char* px, const int* colour) {
+        for (int k = 0; k < 3; ++k) {
+          if (std::abs(px[k] - colour[k]) > 3) return false;
+        }
+        return true;
+      };
       for (int y = 0; y < rgb->h; ++y) {
         for (int x = 0; x < rgb->w; ++x) {
           if (!centreInside(x, y, rgb, ctm, look.rect)) continue;
           const unsigned char* px = rgb->samples + static_cast<std::ptrdiff_t>(y) * rgb->stride +
                                     static_cast<std::ptrdiff_t>(x) * rgb->n;
           if (!fillSeen) {
-            for (int k = 0; k < 3; ++k) fill[k] = px[k];
+            for (int k = 0; k < 3; ++k) fill[0][k] = fill[1][k] = px[k];
             fillSeen = true;
           }
-          for (int k = 0; k < 3; ++k) {
-            if (std::abs(px[k] - fill[k]) > 3) {
-              ++wrong;
-              break;
-            }
-          }
+          if (!near(px, fill[0]) && !near(px, fill[1])) ++wrong;
         }
       }
       if (wrong > 0) {

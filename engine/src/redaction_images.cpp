@@ -87,29 +87,6 @@ fz_buffer* packedBits(fz_context* ctx, const fz_pixmap* pixels, bool oneWhenDark
   return bits;
 }
 
-// CCITT G4 of one bit per pixel: 1 where the first component is dark when `oneWhenDark`.
-fz_compressed_buffer* faxOf(fz_context* ctx, const fz_pixmap* pixels, bool oneWhenDark) {
-  fz_buffer* bits = packedBits(ctx, pixels, oneWhenDark);
-  fz_buffer* fax = nullptr;
-  fz_var(fax);
-  fz_try(ctx) fax = fz_compress_ccitt_fax_g4(ctx, bits->data, pixels->w, pixels->h);
-  fz_always(ctx) fz_drop_buffer(ctx, bits);
-  fz_catch(ctx) fz_rethrow(ctx);
-  fz_compressed_buffer* compressed = nullptr;
-  fz_var(compressed);
-  fz_try(ctx) compressed = newCompressed(ctx, fax);
-  fz_catch(ctx) {
-    fz_drop_buffer(ctx, fax);
-    fz_rethrow(ctx);
-  }
-  compressed->params.type = FZ_IMAGE_FAX;
-  compressed->params.u.fax.k = -1;
-  compressed->params.u.fax.columns = pixels->w;
-  compressed->params.u.fax.rows = pixels->h;
-  compressed->params.u.fax.end_of_block = 1;
-  return compressed;
-}
-
 fz_compressed_buffer* deflated(fz_context* ctx, fz_buffer* raw) {
   size_t length = 0;
   unsigned char* data = fz_new_deflated_data_from_buffer(ctx, &length, raw, FZ_DEFLATE_DEFAULT);
@@ -124,29 +101,45 @@ fz_compressed_buffer* deflated(fz_context* ctx, fz_buffer* raw) {
   return compressed;
 }
 
-// One bit per pixel as CCITT G4 or as Flate, whichever is smaller: G4 is made for scanned
-// text, Flate does better on large plain areas and fine patterns.
-fz_compressed_buffer* bitsOf(fz_context* ctx, const fz_pixmap* pixels, bool oneWhenDark) {
-  fz_compressed_buffer* fax = faxOf(ctx, pixels, oneWhenDark);
-  fz_compressed_buffer* flate = nullptr;
-  fz_buffer* bits = nullptr;
-  fz_var(flate);
-  fz_var(bits);
+// One bit per pixel, rows padded to bytes (`bits`), as CCITT G4 or as Flate, whichever is
+// smaller: G4 is made for scanned text, Flate does better on large plain areas and fine
+// patterns. The bits come back from either as they went in (G4 read without BlackIs1).
+fz_compressed_buffer* smallerOfFaxAndFlate(fz_context* ctx, fz_buffer* bits, int w, int h) {
+  fz_compressed_buffer* flate = deflated(ctx, bits);
+  fz_buffer* fax = nullptr;
+  fz_var(fax);
   fz_try(ctx) {
-    bits = packedBits(ctx, pixels, oneWhenDark);
-    flate = deflated(ctx, bits);
+    if (static_cast<size_t>((w + 7) / 8) * static_cast<size_t>(h) <= bits->len) {
+      fax = fz_compress_ccitt_fax_g4(ctx, bits->data, w, h);
+    }
   }
-  fz_always(ctx) fz_drop_buffer(ctx, bits);
   fz_catch(ctx) {
-    fz_drop_compressed_buffer(ctx, fax);
+    fz_drop_compressed_buffer(ctx, flate);
     fz_rethrow(ctx);
   }
-  if (flate->buffer->len < fax->buffer->len) {
-    fz_drop_compressed_buffer(ctx, fax);
+  if (fax == nullptr || flate->buffer->len <= fax->len) {
+    fz_drop_buffer(ctx, fax);
     return flate;
   }
-  fz_drop_compressed_buffer(ctx, flate);
-  return fax;
+  fz_drop_buffer(ctx, flate->buffer);
+  flate->buffer = fax;
+  flate->params = {};
+  flate->params.type = FZ_IMAGE_FAX;
+  flate->params.u.fax.k = -1;
+  flate->params.u.fax.columns = w;
+  flate->params.u.fax.rows = h;
+  flate->params.u.fax.end_of_block = 1;
+  return flate;
+}
+
+fz_compressed_buffer* bitsOf(fz_context* ctx, const fz_pixmap* pixels, bool oneWhenDark) {
+  fz_buffer* bits = packedBits(ctx, pixels, oneWhenDark);
+  fz_compressed_buffer* made = nullptr;
+  fz_var(made);
+  fz_try(ctx) made = smallerOfFaxAndFlate(ctx, bits, pixels->w, pixels->h);
+  fz_always(ctx) fz_drop_buffer(ctx, bits);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return made;
 }
 
 // Flate of the first `count` components of every pixel, 8 bits each.
@@ -231,10 +224,304 @@ fz_image* blankedMask(fz_context* ctx, fz_image* mask, fz_matrix ctm, fz_rect ar
   return made;
 }
 
+// --- samples at the image's own depth -----------------------------------------------------------
+
+unsigned maxSample(int bpc) { return bpc >= 16 ? 65535u : (1u << bpc) - 1u; }
+
+void putSample(unsigned char* row, int index, int bpc, unsigned value) {
+  if (bpc == 8) {
+    row[index] = static_cast<unsigned char>(value);
+  } else if (bpc == 16) {
+    row[2 * index] = static_cast<unsigned char>(value >> 8);
+    row[2 * index + 1] = static_cast<unsigned char>(value & 0xff);
+  } else {
+    const long bit = static_cast<long>(index) * bpc;
+    const int shift = 8 - bpc - static_cast<int>(bit % 8);
+    const unsigned mask = maxSample(bpc) << shift;
+    unsigned char& byte = row[bit / 8];
+    byte = static_cast<unsigned char>((byte & ~mask) | ((value << shift) & mask));
+  }
+}
+
+size_t rowBytes(int w, int n, int bpc) {
+  return (static_cast<size_t>(w) * static_cast<size_t>(n) * static_cast<size_t>(bpc) + 7) / 8;
+}
+
+// The raw sample that decodes to `value` through the decode range [d0, d1].
+unsigned sampleFor(float value, float d0, float d1, int bpc) {
+  if (d0 == d1) return 0;
+  const float t = std::clamp((value - d0) / (d1 - d0), 0.0f, 1.0f);
+  return static_cast<unsigned>(std::lround(t * static_cast<float>(maxSample(bpc))));
+}
+
+// The Decode array as the file wrote it: MuPDF keeps a Lab image's scaled to its own units.
+void fileDecode(fz_context* ctx, const fz_image* image, float* decode) {
+  std::copy(image->decode, image->decode + 2 * image->n, decode);
+  if (fz_colorspace_is_lab_icc(ctx, image->colorspace)) {
+    decode[0] *= 100;
+    decode[1] *= 100;
+    for (int k = 2; k < 6; ++k) decode[k] = decode[k] * 255 - 128;
+  }
+}
+
+constexpr int kMaxCandidates = 256;
+
+// The sample vectors a colour image may take under a region: every sample value of a palette or
+// of one component (every 257th of 16 bits), else the corners of the colour space.
+int candidatesOf(fz_context* ctx, const fz_image* image, unsigned (*values)[FZ_MAX_COLORS]) {
+  const int n = image->n;
+  const unsigned top = maxSample(image->bpc);
+  int count = 0;
+  if (n == 1) {
+    // A palette's index past its last entry is no colour of it: readers differ on what it shows.
+    const bool indexed = fz_colorspace_is_indexed(ctx, image->colorspace);
+    const float last = indexed ? static_cast<float>(image->colorspace->u.indexed.high) : 0;
+    const unsigned step = top > 255 ? 257 : 1;
+    for (unsigned v = 0; v <= top && count < kMaxCandidates; v += step) {
+      const float index = image->decode[0] + (image->decode[1] - image->decode[0]) *
+                                                 static_cast<float>(v) / static_cast<float>(top);
+      if (indexed && (std::lround(index) < 0 || static_cast<float>(std::lround(index)) > last)) {
+        continue;
+      }
+      values[count++][0] = v;
+    }
+    if (count == 0) values[count++][0] = 0;
+    return count;
+  }
+  if (n <= 8) {
+    for (int corner = 0; corner < (1 << n); ++corner) {
+      for (int k = 0; k < n; ++k) values[count][k] = (corner >> k) & 1 ? top : 0;
+      ++count;
+    }
+    return count;
+  }
+  for (int k = 0; k < n; ++k) {
+    values[0][k] = 0;
+    values[1][k] = top;
+  }
+  return 2;
+}
+
 }  // namespace
 
-fz_image* blankedImage(fz_context* ctx, fz_image* image, fz_matrix ctm, const RegionList& regions,
-                       const float* fills) {
+ImageFill imageFill(fz_context* ctx, fz_image* image, SampleRole role, const float* rgb) {
+  ImageFill fill{};
+  if (role != SampleRole::Colour || image->imagemask) {
+    // A stencil's sample that decodes to 1 paints nothing; a soft mask's that decodes to 0 hides.
+    const float wanted = role == SampleRole::SoftMask ? 0.0f : 1.0f;
+    fill.values[0] = sampleFor(wanted, image->decode[0], image->decode[1], image->bpc);
+    return fill;
+  }
+  // The candidates drawn as one row of an image like this one, as the check will draw them.
+  auto* candidates = static_cast<unsigned(*)[FZ_MAX_COLORS]>(
+      fz_calloc(ctx, kMaxCandidates, sizeof(unsigned[FZ_MAX_COLORS])));
+  fz_buffer* row = nullptr;
+  fz_image* probe = nullptr;
+  fz_pixmap* pixels = nullptr;
+  fz_pixmap* shown = nullptr;
+  fz_var(row);
+  fz_var(probe);
+  fz_var(pixels);
+  fz_var(shown);
+  fz_try(ctx) {
+    const int count = candidatesOf(ctx, image, candidates);
+    const size_t bytes = rowBytes(count, image->n, image->bpc);
+    row = fz_new_buffer(ctx, bytes);
+    std::memset(row->data, 0, bytes);
+    row->len = bytes;
+    for (int c = 0; c < count; ++c) {
+      for (int k = 0; k < image->n; ++k) {
+        putSample(row->data, c * image->n + k, image->bpc, candidates[c][k]);
+      }
+    }
+    fz_compressed_buffer* const raw = newCompressed(ctx, row);
+    row = nullptr;  // the image owns it from here, or drops it if it cannot be made
+    raw->params.type = FZ_IMAGE_RAW;
+    float decode[FZ_MAX_COLORS * 2];
+    fileDecode(ctx, image, decode);
+    probe = fz_new_image_from_compressed_buffer(ctx, count, 1, image->bpc, image->colorspace, 72,
+                                                72, 0, 0, decode, nullptr, raw, nullptr);
+    pixels = fz_get_pixmap_from_image(ctx, probe, nullptr, nullptr, nullptr, nullptr);
+    shown = fz_convert_pixmap(ctx, pixels, fz_device_rgb(ctx), nullptr, nullptr,
+                              fz_default_color_params, 0);
+    long best = -1;
+    for (int c = 0; c < count; ++c) {
+      const unsigned char* px = shown->samples + static_cast<std::ptrdiff_t>(c) * shown->n;
+      long distance = 0;
+      for (int k = 0; k < 3; ++k) {
+        const long d = px[k] - std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255);
+        distance += d * d;
+      }
+      // Of equals the last: a spot colour's full tint, all of a DeviceN's inks.
+      if (best >= 0 && distance > best) continue;
+      best = distance;
+      std::copy(candidates[c], candidates[c] + image->n, fill.values);
+      for (int k = 0; k < 3; ++k) fill.rgb[k] = px[k];
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, shown);
+    fz_drop_pixmap(ctx, pixels);
+    fz_drop_image(ctx, probe);
+    fz_drop_buffer(ctx, row);
+    fz_free(ctx, candidates);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  return fill;
+}
+
+namespace {
+
+// Sets the samples of `samples` (an image's decoded rows) touching each region to imageFill of
+// that region's fill, first making the rows exactly as many as the image draws: short data is
+// drawn as if padded with zeros, and what lies beyond the last row is never drawn.
+void paintSamples(fz_context* ctx, fz_buffer* samples, fz_image* image, SampleRole role,
+                  fz_matrix ctm, const RegionList& regions, const float* fills) {
+  const int n = image->imagemask ? 1 : image->n;
+  const int bpc = image->bpc;
+  const size_t stride = rowBytes(image->w, n, bpc);
+  const size_t size = stride * static_cast<size_t>(image->h);
+  if (samples->len < size) {
+    const size_t had = samples->len;
+    fz_resize_buffer(ctx, samples, size);
+    std::memset(samples->data + had, 0, size - had);
+  }
+  samples->len = size;
+  const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
+  for (int i = 0; i < regions.count; ++i) {
+    const fz_rect& r = regions.rects[i];
+    if (!meetsAny({&r, 1}, area)) continue;
+    const ImageFill fill = imageFill(ctx, image, role, fills + 3 * i);
+    const Span span = pixelsUnder(r, ctm, image->w, image->h);
+    for (int y = span.y0; y < span.y1; ++y) {
+      unsigned char* row = samples->data + static_cast<size_t>(y) * stride;
+      for (int x = span.x0; x < span.x1; ++x) {
+        for (int k = 0; k < n; ++k) putSample(row, x * n + k, bpc, fill.values[k]);
+      }
+    }
+  }
+}
+
+// One-bit samples of one component as G4 or Flate, whichever is smaller; the rest as Flate.
+fz_compressed_buffer* compressedSamples(fz_context* ctx, fz_buffer* samples,
+                                        const fz_image* image) {
+  const int n = image->imagemask ? 1 : image->n;
+  return n == 1 && image->bpc == 1 ? smallerOfFaxAndFlate(ctx, samples, image->w, image->h)
+                                   : deflated(ctx, samples);
+}
+
+// The decoded samples of an image XObject under the regions set to their fills, compressed.
+fz_compressed_buffer* redactedSamples(fz_context* ctx, pdf_obj* original, fz_image* image,
+                                      SampleRole role, fz_matrix ctm, const RegionList& regions,
+                                      const float* fills) {
+  fz_buffer* samples = pdf_load_stream(ctx, original);
+  fz_compressed_buffer* made = nullptr;
+  fz_var(made);
+  fz_try(ctx) {
+    paintSamples(ctx, samples, image, role, ctm, regions, fills);
+    made = compressedSamples(ctx, samples, image);
+  }
+  fz_always(ctx) fz_drop_buffer(ctx, samples);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return made;
+}
+
+// An inline image from its own samples, redacted as an XObject is; null when it cannot be written
+// back so (a mask, JPEG 2000, or a Lab space, whose Decode MuPDF keeps in units of its own).
+fz_image* redactedInline(fz_context* ctx, fz_image* image, fz_matrix ctm, const RegionList& regions,
+                         const float* fills) {
+  fz_compressed_buffer* const source = fz_compressed_image_buffer(ctx, image);
+  if (source == nullptr || source->params.type == FZ_IMAGE_JPX || image->mask != nullptr ||
+      fz_colorspace_is_lab_icc(ctx, image->colorspace)) {
+    return nullptr;
+  }
+  fz_stream* stream = nullptr;
+  fz_buffer* samples = nullptr;
+  fz_image* made = nullptr;
+  fz_var(stream);
+  fz_var(samples);
+  fz_var(made);
+  fz_try(ctx) {
+    stream = fz_open_image_decomp_stream_from_buffer(ctx, source, nullptr);
+    samples = fz_read_all(ctx, stream, 0);
+    const SampleRole role = image->imagemask ? SampleRole::Stencil : SampleRole::Colour;
+    paintSamples(ctx, samples, image, role, ctm, regions, fills);
+    made = fz_new_image_from_compressed_buffer(ctx, image->w, image->h, image->bpc,
+                                               image->colorspace, image->xres, image->yres,
+                                               image->interpolate, image->imagemask, image->decode,
+                                               image->use_colorkey ? image->colorkey : nullptr,
+                                               compressedSamples(ctx, samples, image), nullptr);
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, samples);
+    fz_drop_stream(ctx, stream);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  return made;
+}
+
+pdf_obj* redactedXObject(fz_context* ctx, pdf_document* doc, pdf_obj* original, fz_image* image,
+                         SampleRole role, fz_matrix ctm, const RegionList& regions,
+                         const float* fills) {
+  if (!pdf_is_stream(ctx, original) || pdf_is_jpx_image(ctx, original)) return nullptr;
+  pdf_obj* const softMask = pdf_dict_get(ctx, original, PDF_NAME(SMask));
+  pdf_obj* const stencilMask = pdf_dict_get(ctx, original, PDF_NAME(Mask));
+  const bool masked = pdf_is_stream(ctx, softMask) || pdf_is_stream(ctx, stencilMask);
+  if (masked && image->mask == nullptr) return nullptr;
+  pdf_obj* copy = nullptr;
+  pdf_obj* mask = nullptr;
+  fz_compressed_buffer* data = nullptr;
+  fz_var(copy);
+  fz_var(mask);
+  fz_var(data);
+  fz_try(ctx) {
+    if (pdf_is_stream(ctx, softMask)) {
+      mask = redactedXObject(ctx, doc, softMask, image->mask, SampleRole::SoftMask, ctm, regions,
+                             fills);
+    } else if (pdf_is_stream(ctx, stencilMask)) {
+      mask = redactedXObject(ctx, doc, stencilMask, image->mask, SampleRole::Stencil, ctm, regions,
+                             fills);
+    }
+    if (!masked || mask != nullptr) {
+      data = redactedSamples(ctx, original, image, role, ctm, regions, fills);
+      copy = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, original));
+      // What described the old bytes, or other pictures of the same content, goes.
+      for (const char* key : {"Filter", "DecodeParms", "Length", "DL", "F", "FFilter",
+                              "FDecodeParms", "Alternates", "OPI", "SMaskInData"}) {
+        pdf_dict_dels(ctx, copy, key);
+      }
+      if (data->params.type == FZ_IMAGE_FAX) {
+        pdf_dict_put(ctx, copy, PDF_NAME(Filter), PDF_NAME(CCITTFaxDecode));
+        pdf_obj* const parms = pdf_dict_put_dict(ctx, copy, PDF_NAME(DecodeParms), 3);
+        pdf_dict_put_int(ctx, parms, PDF_NAME(K), -1);
+        pdf_dict_put_int(ctx, parms, PDF_NAME(Columns), image->w);
+        pdf_dict_put_int(ctx, parms, PDF_NAME(Rows), image->h);
+      } else {
+        pdf_dict_put(ctx, copy, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+      }
+      if (pdf_is_stream(ctx, softMask)) pdf_dict_put(ctx, copy, PDF_NAME(SMask), mask);
+      if (pdf_is_stream(ctx, stencilMask)) pdf_dict_put(ctx, copy, PDF_NAME(Mask), mask);
+      pdf_update_stream(ctx, doc, copy, data->buffer, 1);
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_compressed_buffer(ctx, data);
+    pdf_drop_obj(ctx, mask);
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, copy);
+    fz_rethrow(ctx);
+  }
+  return copy;
+}
+
+}  // namespace
+
+fz_image* blankedImage(fz_context* ctx, fz_image* image, bool inlineImage, fz_matrix ctm,
+                       const RegionList& regions, const float* fills) {
+  if (inlineImage) {
+    if (fz_image* own = redactedInline(ctx, image, ctm, regions, fills)) return own;
+  }
   const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
   if (image->imagemask) return blankedStencil(ctx, image, ctm, area, regions, fills);
   fz_pixmap* pixels = nullptr;
@@ -280,6 +567,12 @@ fz_image* blankedImage(fz_context* ctx, fz_image* image, fz_matrix ctm, const Re
   }
   fz_catch(ctx) fz_rethrow(ctx);
   return made;
+}
+
+pdf_obj* redactedImageXObject(fz_context* ctx, pdf_document* doc, pdf_obj* original,
+                              fz_image* image, fz_matrix ctm, const RegionList& regions,
+                              const float* fills) {
+  return redactedXObject(ctx, doc, original, image, SampleRole::Colour, ctm, regions, fills);
 }
 
 }  // namespace engine::detail

@@ -1,4 +1,4 @@
-// An image partly under redaction regions, redrawn without what lies under them
+// Images partly under redaction regions, redrawn without what lies under them
 // (redaction_images.cpp).
 #pragma once
 
@@ -7,13 +7,35 @@
 
 namespace engine::detail {
 
-// A copy of `image` (drawn with `ctm`, the PDF image matrix: its first row at the top of the
-// unit square) whose pixels touching each region take that region's fill (`fills`, three RGB
-// values per region); a stencil mask's pixels there paint nothing, and a soft mask's pixels
-// there hide the image. The copy keeps the image's colour space (Gray, RGB and CMYK; others
-// become RGB), its 1-bit depth for 1-bit images and stencils (compressed as CCITT G4 or Flate,
-// whichever is smaller) or else 8 bits (Flate), its colour key and its mask.
-fz_image* blankedImage(fz_context* ctx, fz_image* image, fz_matrix ctm, const RegionList& regions,
-                       const float* fills);
+// What an image's pixels under a region are set to: the samples, at the image's own depth and in
+// its own colour space, and the colour (0 to 255) they show. Also what the check expects there.
+struct ImageFill {
+  unsigned values[FZ_MAX_COLORS];
+  int rgb[3];
+};
+
+// A colour image takes, among the colours its own samples can show (its palette's entries, the
+// corners of its colour space, every grey of a one-component space), the one nearest the
+// region's fill `rgb` (0 to 1). A stencil takes the sample that paints nothing; a soft mask the
+// one that hides.
+enum class SampleRole { Colour, Stencil, SoftMask };
+ImageFill imageFill(fz_context* ctx, fz_image* image, SampleRole role, const float* rgb);
+
+// A copy of the image XObject `original` (loaded by MuPDF as `image`, drawn with `ctm`, the PDF
+// image matrix) whose samples touching each region take imageFill of that region's fill
+// (`fills`, three RGB values per region): its colour space, depth, Decode and colour key as they
+// were, its soft mask or stencil mask redacted the same way, its samples Flate-compressed (a
+// one-bit image as CCITT G4 or Flate, whichever is smaller). Null for an image whose samples
+// cannot be read as a stream (JPEG 2000): blankedImage takes it.
+pdf_obj* redactedImageXObject(fz_context* ctx, pdf_document* doc, pdf_obj* original,
+                              fz_image* image, fz_matrix ctm, const RegionList& regions,
+                              const float* fills);
+
+// The same for an image as MuPDF holds it. An inline image keeps its own samples as an XObject
+// does (but for a Lab one). Else (a JPEG 2000 XObject) it is redrawn from its decoded pixels: it
+// keeps Gray, RGB and CMYK (others become RGB), its 1-bit depth for 1-bit images and stencils or
+// else 8 bits, and its soft mask.
+fz_image* blankedImage(fz_context* ctx, fz_image* image, bool inlineImage, fz_matrix ctm,
+                       const RegionList& regions, const float* fills);
 
 }  // namespace engine::detail

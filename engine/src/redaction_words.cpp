@@ -1,12 +1,15 @@
 // A word mark's region is the word's own glyphs: a quad of a redaction that is one of the page's
 // word quads (the box of the font's whole height, taller than the line on tightly set text) is
 // brought in, across the line, to the ink of the glyphs standing in it. Along the line it stays
-// as the word finder gave it.
+// as the word finder gave it. A word without ink (the invisible text of a scan's OCR layer, whose
+// boxes another program drew) is grown instead to the ink the page draws around it, as a
+// recognised word is (ink_bounds.h).
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "document_impl.h"
+#include "ink_bounds.h"
 #include "redaction_rules.h"
 
 namespace engine {
@@ -82,10 +85,9 @@ void strokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_s
                 fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
   noteText(ctx, dev, text, ctm);
 }
+// Invisible text (an OCR layer) shows no ink of its own: a word of it is grown to what the page
+// draws around it instead.
 void clipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
-  noteText(ctx, dev, text, ctm);
-}
-void ignoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
   noteText(ctx, dev, text, ctm);
 }
 
@@ -102,7 +104,6 @@ void searchInk(fz_context* ctx, pdf_document* doc, int pageNum, InkSearch* searc
     dev->fill_text = &fillText;
     dev->stroke_text = &strokeText;
     dev->clip_text = &clipText;
-    dev->ignore_text = &ignoreText;
     fz_matrix toDevice;
     pdf_page_transform(ctx, page, nullptr, &toDevice);
     pdf_run_page_contents(ctx, page, dev, fz_invert_matrix(toDevice), nullptr);
@@ -154,6 +155,97 @@ Point moved(const Point& p, fz_point up, float by) {
   return {p.x + static_cast<double>(up.x * by), p.y + static_cast<double>(up.y * by)};
 }
 
+// The page's content (never its annotations) around `area`, drawn grey at `scale` pixels a
+// point in user space turned upside down (y grows downwards), in `image`.
+void drawArea(fz_context* ctx, pdf_document* doc, int pageNum, fz_rect area, float scale,
+              GreyImage* image) {
+  pdf_page* page = nullptr;
+  fz_pixmap* pixels = nullptr;
+  fz_device* dev = nullptr;
+  fz_var(page);
+  fz_var(pixels);
+  fz_var(dev);
+  fz_try(ctx) {
+    page = pdf_load_page(ctx, doc, pageNum);
+    const fz_matrix toPixels =
+        fz_pre_scale(fz_translate(-area.x0 * scale, area.y1 * scale), scale, -scale);
+    const fz_irect box = {0, 0, static_cast<int>(std::ceil((area.x1 - area.x0) * scale)),
+                          static_cast<int>(std::ceil((area.y1 - area.y0) * scale))};
+    pixels = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), box, nullptr, 0);
+    fz_clear_pixmap_with_value(ctx, pixels, 255);
+    dev = fz_new_draw_device(ctx, fz_identity, pixels);
+    pdf_run_page_contents(ctx, page, dev, toPixels, nullptr);
+    fz_close_device(ctx, dev);
+    image->width = pixels->w;
+    image->height = pixels->h;
+    for (int y = 0; y < pixels->h; ++y) {
+      const unsigned char* row = pixels->samples + static_cast<std::ptrdiff_t>(y) * pixels->stride;
+      std::copy(row, row + pixels->w,
+                image->pixels.begin() + static_cast<std::ptrdiff_t>(y) * pixels->w);
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_pixmap(ctx, pixels);
+    fz_drop_page(ctx, &page->super);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+Rect boundsOf(const Quad& q) {
+  return {std::min({q.tl.x, q.tr.x, q.bl.x, q.br.x}), std::min({q.tl.y, q.tr.y, q.bl.y, q.br.y}),
+          std::max({q.tl.x, q.tr.x, q.bl.x, q.br.x}), std::max({q.tl.y, q.tr.y, q.bl.y, q.br.y})};
+}
+
+// Drawn at 300 dpi: finer than the scans a text layer is put on.
+constexpr float kInkScale = 300.0f / 72;
+
+// The quad grown to the ink drawn around it, the other words' boxes keeping it from theirs; its
+// corners stay the corners they were (a word on a turned page reads along another edge).
+Quad grownToDrawnInk(fz_context* ctx, pdf_document* doc, int pageNum, const Quad& quad,
+                     const std::vector<Word>& pageWords) {
+  const Rect word = boundsOf(quad);
+  const double reach = std::min(word.x1 - word.x0, word.y1 - word.y0);
+  const fz_rect area = {static_cast<float>(word.x0 - reach), static_cast<float>(word.y0 - reach),
+                        static_cast<float>(word.x1 + reach), static_cast<float>(word.y1 + reach)};
+  GreyImage image;
+  const auto pixelsAcross = [&](double extent) {
+    return static_cast<std::size_t>(std::ceil(extent * kInkScale)) + 1;
+  };
+  image.pixels.resize(pixelsAcross(area.x1 - area.x0) * pixelsAcross(area.y1 - area.y0), 255);
+  runMupdf(ctx, "Cannot draw page " + detail::pageNumberText(pageNum),
+           [&]() noexcept { drawArea(ctx, doc, pageNum, area, kInkScale, &image); });
+  image.pixels.resize(static_cast<std::size_t>(image.width) *
+                      static_cast<std::size_t>(image.height));
+  const auto toPixels = [&](const Rect& r) {
+    return detail::PixelBox{static_cast<int>(std::floor((r.x0 - area.x0) * kInkScale)),
+                            static_cast<int>(std::floor((area.y1 - r.y1) * kInkScale)),
+                            static_cast<int>(std::ceil((r.x1 - area.x0) * kInkScale)),
+                            static_cast<int>(std::ceil((area.y1 - r.y0) * kInkScale))};
+  };
+  std::vector<detail::PixelBox> boxes = {toPixels(word)};
+  for (const Word& other : pageWords) {
+    for (const Quad& q : other.quads) {
+      const Rect r = boundsOf(q);
+      const bool same = std::fabs(r.x0 - word.x0) < 0.01 && std::fabs(r.y0 - word.y0) < 0.01 &&
+                        std::fabs(r.x1 - word.x1) < 0.01 && std::fabs(r.y1 - word.y1) < 0.01;
+      if (!same && r.x0 < area.x1 && r.x1 > area.x0 && r.y0 < area.y1 && r.y1 > area.y0) {
+        boxes.push_back(toPixels(r));
+      }
+    }
+  }
+  detail::growToInk(image, boxes);
+  const detail::PixelBox& g = boxes[0];
+  const auto back = [](int pixels) { return static_cast<double>(pixels) / kInkScale; };
+  const Rect grown = {area.x0 + back(g.left), area.y1 - back(g.bottom), area.x0 + back(g.right),
+                      area.y1 - back(g.top)};
+  const auto moved = [&](const Point& p) {
+    return Point{std::fabs(p.x - word.x0) < std::fabs(p.x - word.x1) ? grown.x0 : grown.x1,
+                 std::fabs(p.y - word.y0) < std::fabs(p.y - word.y1) ? grown.y0 : grown.y1};
+  };
+  return {moved(quad.tl), moved(quad.tr), moved(quad.bl), moved(quad.br)};
+}
+
 }  // namespace
 
 std::vector<Quad> Document::wordMarkQuads(int pageNum, std::span<const Quad> quads) {
@@ -183,9 +275,11 @@ std::vector<Quad> Document::wordMarkQuads(int pageNum, std::span<const Quad> qua
            [&]() noexcept { searchInk(ctx, d.doc(), pageNum, found); });
   for (int i = 0; i < search->count; ++i) {
     const Frame& f = search->frames[i];
-    // A word without ink (the invisible text of a recognised scan) keeps its whole box.
-    if (!f.found) continue;
     Quad& q = result[static_cast<std::size_t>(which[i])];
+    if (!f.found) {
+      q = grownToDrawnInk(ctx, d.doc(), pageNum, q, pageWords);
+      continue;
+    }
     const float alongTl = dot(minus(toFz(q.tl), f.origin), f.along);
     const float alongTr = dot(minus(toFz(q.tr), f.origin), f.along);
     const float alongBr = dot(minus(toFz(q.br), f.origin), f.along);

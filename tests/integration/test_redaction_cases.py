@@ -229,6 +229,31 @@ class RunOutputTest(FixtureCase):
                                      self.path("saved.pdf") + "\n"), out)
 
 
+    def test_a_save_whose_check_fails_is_a_run_whose_answer_is_no(self):
+        # After the apply, a tickmark placed on the blackened region: the written file holds an
+        # annotation there, which the check must report and the exit code must carry.
+        pdf = self.path("text.pdf")
+        page_pdf(pdf, "BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n",
+                 extra=lambda doc, page: page.Resources.__setitem__(
+                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
+        script = script_for([(30, 190, 150, 215)], save_as=None) + (
+            'menu "Tickmark Palette"\npress 1103 in "Quillmark Tickmarks"\n'
+            "click-at 90 202\n")
+        with open(self.path("session.qms"), "w") as f:
+            f.write(script)
+        saved = self.path("saved.pdf")
+        result = self.quillmark("run", pdf, self.path("session.qms"), "-o", saved)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertRegex(result.stderr,
+                         r"^quillmark: Redaction check failed: page 1, region 30 190 150 215: "
+                         r"annotation /\w+\n$")
+        self.assertIn("note: Redaction check failed: ", result.stdout)
+        # The file is written all the same (the user asked for it); the answer is what is no.
+        self.assertIn("saved: " + saved + "\n", result.stdout)
+        with pikepdf.open(saved) as written:
+            self.assertEqual(len(written.pages[0].Annots), 1)
+
+
 class GivenRegionsTest(FixtureCase):
     """check-redactions --region: a file already redacted, checked after the fact."""
 
@@ -596,9 +621,15 @@ class ImagesPartlyInsideTest(FixtureCase):
 
     RIGHT_HALF = (150, 90, 210, 210)  # the right half of an image drawn at 100..200
 
-    def rows_after(self, content, extra=None):
+    def rows_after(self, content, extra=None, found_before=None):
         pdf = self.path("image.pdf")
         page_pdf(pdf, content, extra=extra)
+        if found_before:
+            # The check after the fact finds what the region holds (one plain colour there would
+            # count as a fill).
+            before = self.check(pdf, (1, *self.RIGHT_HALF))
+            self.assertEqual(before.returncode, 1, before.stdout + before.stderr)
+            self.assertIn(found_before, before.stdout)
         out = self.redact(pdf, [self.RIGHT_HALF])
         self.assertIn("note: Redaction verified: 1 regions clean\n", out)
         return self.grey_page(self.path("out.pdf"))
@@ -620,7 +651,8 @@ class ImagesPartlyInsideTest(FixtureCase):
                 zlib.compress(bytes(2 * 16)), Type=pikepdf.Name.XObject,
                 Subtype=pikepdf.Name.Image, Width=16, Height=16, ImageMask=True,
                 BitsPerComponent=1, Filter=pikepdf.Name.FlateDecode))
-        rows = self.rows_after("q 0.5 g 100 0 0 100 100 100 cm /Stencil Do Q\n", extra)
+        rows = self.rows_after("q 0.5 g 100 0 0 100 100 100 cm /Stencil Do Q\n", extra,
+                               "painted pixels of a 16x16 stencil")
         self.assertEqual(set(self.crop(rows, 100, 100, 150, 200)), {128})
         self.assertEqual(set(self.crop(rows, 150, 100, 200, 200)), {0})
 
@@ -670,6 +702,217 @@ class ImagesPartlyInsideTest(FixtureCase):
             for x in range(len(old[0])):
                 if not (48 <= x <= 152 and PAGE - 232 <= y <= PAGE - 198):
                     self.assertEqual(old[y][x], new[y][x], (x, y))
+
+
+def pack(samples, bpc):
+    """Samples (ints) packed at `bpc` bits each, big-endian, into bytes; the caller pads rows."""
+    if bpc == 8:
+        return bytes(samples)
+    if bpc == 16:
+        return b"".join(v.to_bytes(2, "big") for v in samples)
+    bits = "".join(format(v, "0%db" % bpc) for v in samples)
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def unpack(data, bpc, count, offset=0):
+    """`count` samples at `bpc` bits from the byte `offset` of `data`."""
+    if bpc == 8:
+        return list(data[offset:offset + count])
+    if bpc == 16:
+        return [int.from_bytes(data[offset + 2 * i:offset + 2 * i + 2], "big")
+                for i in range(count)]
+    bits = "".join(format(b, "08b") for b in data[offset:offset + (count * bpc + 7) // 8])
+    return [int(bits[i * bpc:(i + 1) * bpc], 2) for i in range(count)]
+
+
+def plain(obj):
+    """A PDF object as plain Python values, references followed and streams decoded, so that
+    objects can be compared across files whatever their numbers and compression."""
+    if isinstance(obj, pikepdf.Stream):
+        keys = {k: plain(v) for k, v in obj.items()
+                if k not in ("/Length", "/Filter", "/DecodeParms")}
+        return ("stream", keys, obj.read_bytes())
+    if isinstance(obj, pikepdf.Dictionary):
+        return {k: plain(v) for k, v in obj.items()}
+    if isinstance(obj, pikepdf.Array):
+        return [plain(v) for v in obj]
+    if isinstance(obj, pikepdf.Name):
+        return str(obj)
+    if isinstance(obj, pikepdf.String):
+        return bytes(obj)
+    if isinstance(obj, (int, float, bool)) or obj is None:
+        return obj
+    return float(obj)
+
+
+def described(image):
+    """What must not change in a redacted image: its colour space, depth and Decode."""
+    return {key: plain(image[key]) if key in image else None
+            for key in ("/ColorSpace", "/BitsPerComponent", "/Decode")}
+
+
+class ImageKindsTest(FixtureCase):
+    """A redacted image keeps its colour space (Indexed with its palette, Separation, DeviceN,
+    Lab, ICCBased), its bits per component and its Decode; its samples under the region take the
+    colour its own samples show nearest the fill (black), and every other sample stays as it was.
+    Read back with pikepdf; the image is 20 x 20 samples drawn at 100..200, the region takes its
+    top-left quarter (samples 0..9 of rows 0..9)."""
+
+    SIDE = 20
+    REGION = (100, 150, 150, 200)
+
+    def fixture(self, colour_space, n, bpc, top, decode=None):
+        pdf = pikepdf.new()
+        rows = []
+        for y in range(self.SIDE):
+            samples = [((x * 7 + y * 13 + k * 5) * 37 % 256) * top // 255
+                       for x in range(self.SIDE) for k in range(n)]
+            rows.append(pack(samples, bpc))
+        image = pdf.make_stream(zlib.compress(b"".join(rows)), Type=pikepdf.Name.XObject,
+                                Subtype=pikepdf.Name.Image, Width=self.SIDE, Height=self.SIDE,
+                                BitsPerComponent=bpc, Filter=pikepdf.Name.FlateDecode)
+        image.ColorSpace = colour_space(pdf)
+        if decode is not None:
+            image.Decode = decode
+        page = pikepdf.Dictionary(
+            Type=pikepdf.Name.Page, MediaBox=[0, 0, PAGE, PAGE],
+            Contents=pdf.make_stream(b"q 100 0 0 100 100 100 cm /Im Do Q\n"),
+            Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im=image)))
+        pdf.pages.append(pikepdf.Page(page))
+        path = self.path("image.pdf")
+        pdf.save(path)
+        return path, rows
+
+    def image_after(self, path):
+        out = self.redact(path, [self.REGION])
+        self.assertIn("note: Redaction verified: 1 regions clean\n", out)
+        with pikepdf.open(self.path("out.pdf")) as pdf:
+            xobjects = pdf.pages[0].Resources.XObject
+            image = xobjects[list(xobjects.keys())[0]]
+            return described(image), image.Filter, image.read_bytes()
+
+    def test_every_kind_keeps_its_space_depth_and_samples_outside(self):
+        def device(name):
+            return lambda pdf: pikepdf.Name(name)
+
+        def indexed(base, palette):
+            return lambda pdf: pikepdf.Array([pikepdf.Name.Indexed, pikepdf.Name(base),
+                                              len(palette) // (3 if base == "/DeviceRGB" else 1)
+                                              - 1, pikepdf.String(bytes(palette))])
+
+        def tint(components, base_n, c1):
+            def make(pdf):
+                return pdf.make_indirect(pikepdf.Dictionary(
+                    FunctionType=2, Domain=[0, 1] * components, C0=[0] * base_n, C1=c1, N=1))
+            return make
+
+        def separation(pdf):
+            return pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name("/Spot"),
+                                  pikepdf.Name.DeviceCMYK, tint(1, 4, [0, 0, 0, 1])(pdf)])
+
+        def devicen(pdf):
+            # Two inks, each a grey from white to black: full tint of either shows black.
+            fn = pdf.make_stream(b"{ add dup 1 gt { pop 1 } if 1 exch sub }", FunctionType=4,
+                                 Domain=[0, 1, 0, 1], Range=[0, 1])
+            return pikepdf.Array([pikepdf.Name.DeviceN,
+                                  pikepdf.Array([pikepdf.Name("/InkA"), pikepdf.Name("/InkB")]),
+                                  pikepdf.Name.DeviceGray, fn])
+
+        def lab(pdf):
+            return pikepdf.Array([pikepdf.Name.Lab, pikepdf.Dictionary(
+                WhitePoint=[0.9505, 1, 1.089], Range=[-100, 100, -100, 100])])
+
+        def icc(pdf):
+            from PIL import ImageCms
+            profile = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
+            return pikepdf.Array([pikepdf.Name.ICCBased, pdf.make_stream(profile, N=3)])
+
+        grey_ramp = [v for v in range(0, 256, 17)]  # 16 greys, black first
+        no_black = [200, 160, 120, 90]  # four greys, none of them black
+        cases = [
+            # name, colour space, components, bits, top sample, Decode, samples under the fill
+            ("grey 2 bits", device("/DeviceGray"), 1, 2, 3, None, [0]),
+            ("grey 4 bits", device("/DeviceGray"), 1, 4, 15, None, [0]),
+            ("grey 16 bits", device("/DeviceGray"), 1, 16, 65535, None, [0]),
+            ("grey 4 bits, inverted Decode", device("/DeviceGray"), 1, 4, 15, [1, 0], [15]),
+            ("RGB 16 bits", device("/DeviceRGB"), 3, 16, 65535, None, [0, 0, 0]),
+            ("CMYK 8 bits", device("/DeviceCMYK"), 4, 8, 255, None, None),
+            ("Indexed 4 bits", indexed("/DeviceGray", grey_ramp), 1, 4, 15, None, [0]),
+            # The darkest entry last: no index past it, though 8 bits could name one.
+            ("Indexed 8 bits, RGB", indexed("/DeviceRGB", [255, 255, 255, 250, 0, 0, 9, 9, 9]),
+             1, 8, 2, None, [2]),
+            ("Indexed 2 bits, no black", indexed("/DeviceGray", no_black), 1, 2, 3, None, [3]),
+            ("Separation 8 bits", separation, 1, 8, 255, None, [255]),
+            ("DeviceN 8 bits", devicen, 2, 8, 255, None, None),
+            ("Lab 8 bits", lab, 3, 8, 255, None, None),
+            ("ICCBased 8 bits", icc, 3, 8, 255, None, [0, 0, 0]),
+        ]
+        for name, space, n, bpc, top, decode, filled in cases:
+            with self.subTest(name):
+                path, rows = self.fixture(space, n, bpc, top, decode)
+                with pikepdf.open(path) as pdf:
+                    before = described(pdf.pages[0].Resources.XObject.Im)
+                after, filter_, data = self.image_after(path)
+                self.assertEqual(after, before)
+                self.assertEqual(filter_, "/FlateDecode")
+                stride = (self.SIDE * n * bpc + 7) // 8
+                self.assertEqual(len(data), stride * self.SIDE)
+                inside = set()
+                for y in range(self.SIDE):
+                    old = unpack(rows[y], bpc, self.SIDE * n)
+                    new = unpack(data, bpc, self.SIDE * n, y * stride)
+                    for x in range(self.SIDE):
+                        pixel = (old[x * n:(x + 1) * n], new[x * n:(x + 1) * n])
+                        if y < 10 and x < 10:
+                            inside.add(tuple(pixel[1]))
+                        else:
+                            self.assertEqual(pixel[1], pixel[0], (name, x, y))
+                self.assertEqual(len(inside), 1, inside)
+                if filled is not None:
+                    self.assertEqual(inside, {tuple(filled)})
+                # What the region shows is black or as near it as the image's colours go.
+                shown = self.grey_page(self.path("out.pdf"))
+                self.assertEqual(set(self.crop(shown, *self.REGION)), {0})
+                # The check, after the fact, on the original and on the copy.
+                for pdf, code in [(path, 1), (self.path("out.pdf"), 0)]:
+                    result = self.check(pdf, (1, *self.REGION))
+                    self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                    self.assertEqual("image pixels" in result.stdout, code == 1, result.stdout)
+
+    def test_a_grey_jpeg_becomes_flate_of_its_own_samples(self):
+        from io import BytesIO
+        from PIL import Image
+        picture = Image.new("L", (64, 64))
+        picture.putdata([(x * 4 + y * 2) % 256 for y in range(64) for x in range(64)])
+        jpeg = BytesIO()
+        picture.save(jpeg, "JPEG", quality=90)
+        pdf = pikepdf.new()
+        image = pdf.make_stream(jpeg.getvalue(), Type=pikepdf.Name.XObject,
+                                Subtype=pikepdf.Name.Image, Width=64, Height=64,
+                                ColorSpace=pikepdf.Name.DeviceGray, BitsPerComponent=8,
+                                Filter=pikepdf.Name.DCTDecode)
+        page = pikepdf.Dictionary(
+            Type=pikepdf.Name.Page, MediaBox=[0, 0, PAGE, PAGE],
+            Contents=pdf.make_stream(b"q 100 0 0 100 100 100 cm /Im Do Q\n"),
+            Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im=image)))
+        pdf.pages.append(pikepdf.Page(page))
+        path = self.path("image.pdf")
+        pdf.save(path)
+        with pikepdf.open(path) as pdf:
+            decoded = pikepdf.PdfImage(pdf.pages[0].Resources.XObject.Im)
+            original = list(decoded.as_pil_image().getdata())
+        after, filter_, data = self.image_after(path)
+        self.assertEqual((after["/ColorSpace"], after["/BitsPerComponent"]),
+                         ("/DeviceGray", 8))
+        self.assertEqual(filter_, "/FlateDecode")
+        for y in range(64):
+            for x in range(64):
+                if y < 32 and x < 32:
+                    self.assertEqual(data[y * 64 + x], 0, (x, y))
+                else:
+                    # The JPEG's own decoding, give or take its decoder's rounding.
+                    self.assertLessEqual(abs(data[y * 64 + x] - original[y * 64 + x]), 2, (x, y))
 
 
 class PathsCutTest(FixtureCase):

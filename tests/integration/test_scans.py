@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 import pikepdf
-from PIL import Image
+from PIL import Image, ImageFilter
 
 import signed_pdf
 
@@ -219,6 +219,57 @@ class ToolsOnAScanTest(ScanCase):
         self.assertEqual(inside.getextrema(), (0, 0))
         beside = shown.crop((20, PAGE[1] - 115, 90, PAGE[1] - 95))
         self.assertEqual(beside.getextrema()[1], 255)
+
+    def test_a_word_mark_covers_the_ink_its_word_box_leaves_out(self):
+        # A soft scan: the letters' edges fade out in grey beyond the box recognition draws
+        # around the word, and beyond the box of the word in an OCR layer made from it. Every
+        # pixel of the word's ink (darker than 192) must come out black, and the pixels of every
+        # other word must come out as they were.
+        soft = self.path("soft.pdf")
+        stem = self.path("drawn")
+        subprocess.run(["pdftoppm", "-gray", "-r", str(DPI), "-singlefile", self.printed, stem],
+                       check=True)
+        Image.open(stem + ".pgm").filter(ImageFilter.GaussianBlur(1.5)).save(
+            soft, resolution=DPI)
+        layered = self.path("layered.pdf")
+        result = self.quillmark("ocr", soft, "-o", layered)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+        def drawn(pdf):
+            subprocess.run(["pdftoppm", "-gray", "-r", str(DPI), "-singlefile", pdf,
+                            self.path("page")], check=True)
+            with Image.open(self.path("page.pgm")) as image:
+                width, grey = image.size[0], image.tobytes()
+            return lambda p: grey[p[1] * width + p[0]]
+
+        scale = DPI / 72
+
+        def pixels(left, bottom, right, top):
+            return [(px, py) for py in range(round((PAGE[1] - top) * scale),
+                                             round((PAGE[1] - bottom) * scale))
+                    for px in range(round(left * scale), round(right * scale))]
+
+        before = drawn(soft)
+        # (250.00) stands at 170 on the baseline 100: its ink lies within 166..262 x 94..120,
+        # clear of the lines 40 points above and below and of Refund on its left.
+        ink = [p for p in pixels(166, 92, 262, 122) if before(p) < 192]
+        self.assertGreater(len(ink), 500)
+        others = [(left, base - 8, left + 100, base + 20) for text, left, base in PRINTED
+                  if text != "(250.00)"]
+        for name, pdf in [("recognised", soft), ("OCR layer", layered)]:
+            with self.subTest(name):
+                x, y = self.centre(pdf, "(250.00)")
+                transcript = self.session(pdf, [
+                    'menu "Redact..."', 'press "Arm tool" in "Quillmark Redact"',
+                    f"click-at {x:.2f} {y:.2f}", "answer yes", 'save-as "redacted.pdf"',
+                    'press "Apply redactions..." in "Quillmark Redact"'])
+                self.assertIn("note: Redaction verified: 1 regions clean", transcript)
+                after = drawn(self.path("redacted.pdf"))
+                left_over = [p for p in ink if after(p) != 0]
+                self.assertEqual(left_over, [], "ink of the word left outside the black box")
+                for box in others + [(20, 92, 150, 122)]:
+                    changed = [p for p in pixels(*box) if before(p) != after(p)]
+                    self.assertEqual(changed, [], box)
 
     def test_without_language_data_the_user_is_told_once_and_text_pages_work(self):
         env = dict(self.env, TESSDATA_PREFIX=self.dir)

@@ -94,6 +94,10 @@ void Host::discardDragAnswers() { state_->dragEnds.clear(); }
 
 const std::vector<Host::Dialog>& Host::dialogs() const { return state_->dialogs; }
 
+const std::vector<std::string>& Host::failedRedactionChecks() const {
+  return state_->failedRedactionChecks;
+}
+
 void Host::setDialogFrontEnd(DialogFrontEnd* frontEnd) { state_->dialogFrontEnd = frontEnd; }
 
 bool Host::saveAsWithDialog(AVDoc doc) { return av::docDoSaveAs(doc); }

@@ -96,9 +96,14 @@ void Host::State::verifyRedactions(const std::vector<engine::RedactionRegion>& r
                                    const std::filesystem::path& written) {
   try {
     auto reread = engine::Document::open(written, engine::OpenFor::Reading);
-    note(redactionVerdict(regions.size(), reread.inspectRegions(regions, true)));
+    const auto findings = reread.inspectRegions(regions, true);
+    const std::string verdict = redactionVerdict(regions.size(), findings);
+    if (!findings.empty()) failedRedactionChecks.push_back(verdict);
+    note(verdict);
   } catch (const HostError& error) {
-    note("Redaction could not be verified: " + std::string(error.what()));
+    const std::string line = "Redaction could not be verified: " + std::string(error.what());
+    failedRedactionChecks.push_back(line);
+    note(line);
   }
 }
 

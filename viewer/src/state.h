@@ -221,6 +221,9 @@ struct viewer::Host::State {
   std::vector<std::string> alerts;
   std::vector<Confirmation> confirmations;
   std::vector<Dialog> dialogs;
+  // The notes of saves after applied redactions whose written file failed its check or could not
+  // be checked.
+  std::vector<std::string> failedRedactionChecks;
   std::deque<bool> confirmAnswers;
   std::deque<std::optional<std::filesystem::path>> saveAsAnswers;
   std::deque<AVDevPoint> dragEnds;

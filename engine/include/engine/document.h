@@ -217,7 +217,8 @@ class Document {
   ObjHandle createRedaction(int pageNum, std::span<const Quad> quads, const RedactionLook& look);
   // The quads with each one that is a word quad of the page brought in, across its line, to the
   // ink of the glyphs standing in it, so that the mark takes nothing of the lines above and
-  // below; a word without ink (invisible recognised text) keeps its quad.
+  // below; a word without ink (the invisible text of an OCR layer, a recognised word) is grown
+  // to the ink the page draws around it, short of the other words.
   std::vector<Quad> wordMarkQuads(int pageNum, std::span<const Quad> quads);
   // Removes everything under the given Redact annotations, in the page content and inside the
   // form XObjects it draws, by the rules the check follows too: glyphs whose ink lies partly

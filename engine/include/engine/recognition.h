@@ -25,10 +25,11 @@ struct GreyImage {
   Matrix toUser;
 };
 
-// The words Tesseract reads on the image, in its reading order, each with one quad in user
-// space (its corners as the word reads), its text in Windows-1252 and its confidence. Throws
-// HostError when the language is not a language name or its data is not installed (saying what
-// to install), or when Tesseract fails.
+// The words Tesseract reads on the image, in its reading order, each with its text in
+// Windows-1252, its confidence and one quad in user space (its corners as the word reads) that
+// takes the word's whole ink: Tesseract's box grown to the dark pixels connected to the word's,
+// never half way to another word. Throws HostError when the language is not a
+// language name or its data is not installed (saying what to install), or when Tesseract fails.
 std::vector<Word> recognise(const GreyImage& image, std::string_view language = kDefaultLanguage);
 
 // Throws the HostError recognise() would for the language: checked once before a long job.

@@ -173,6 +173,10 @@ class Host {
     std::filesystem::path target;  // Save As: the file chosen
   };
   const std::vector<Dialog>& dialogs() const;
+  // The notes of the saves after applied redactions whose written file failed its check
+  // ("Redaction check failed: ...") or could not be read back ("Redaction could not be
+  // verified: ..."), in order: a front-end that ends with an exit code answers no for them.
+  const std::vector<std::string>& failedRedactionChecks() const;
   // The front-end that answers confirmations and Save As from now on; null: the queued answers.
   // The front-end must outlive its use by the host.
   void setDialogFrontEnd(DialogFrontEnd* frontEnd);
