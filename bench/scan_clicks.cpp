@@ -3,15 +3,18 @@
 // the engine); then clicks on the read page beside clicks on the same page with its text.
 // Run with --benchmark_enable_random_interleaving=true --benchmark_repetitions=N.
 //
-// `bench_scan_clicks make DIR` writes the inputs of bench/scans.sh instead: DIR/ledger.pdf (one
-// ledger page), DIR/scan.pdf (that page as a 200-dpi grey scan with speckle and a 0.5 degree
-// skew), DIR/page.pgm (the image the engine hands Tesseract for it) and DIR/dpi (its dpi).
+// `bench_scan_clicks make DIR [PDF PAGE]...` writes the inputs of bench/scans.sh instead:
+// DIR/ledger.pdf (three ledger pages), DIR/scan.pdf (those pages as 200-dpi grey scans with
+// speckle and a 0.5 degree skew), DIR/page.pgm (the image the engine hands Tesseract for the
+// first) and DIR/dpi (its dpi); and for the Nth PDF and PAGE (from 1) given, DIR/real-N.pdf: that
+// page scanned the same way.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -29,18 +32,24 @@ namespace fs = std::filesystem;
 // The ledger's first figure (row 1, ending at x 540 on the baseline at y 720).
 constexpr ASFixedPoint kFigure{520 << 16, 723 << 16};
 
-void makeInputs(const fs::path& dir) {
+constexpr samples::ScanLook kScanned{.dpi = 200, .skewDegrees = 0.5, .speckle = 0.002};
+constexpr int kLedgerPages = 3;
+
+void makeInputs(const fs::path& dir, std::span<char* const> realPages = {}) {
   fs::create_directories(dir);
-  samples::writeLedger(dir / "ledger.pdf", 1);
-  samples::writeScan(dir / "scan.pdf", dir / "ledger.pdf",
-                     {.dpi = 200, .skewDegrees = 0.5, .speckle = 0.002});
+  samples::writeLedger(dir / "ledger.pdf", kLedgerPages);
+  samples::writeScan(dir / "scan.pdf", dir / "ledger.pdf", kScanned, 0, kLedgerPages);
   engine::Document scan = engine::Document::open(dir / "scan.pdf", engine::OpenFor::Reading);
-  const engine::GreyImage image = scan.drawForRecognition(0);
+  const engine::GreyImage image = engine::preparedForReading(scan.drawForRecognition(0));
   std::ofstream pgm(dir / "page.pgm", std::ios::binary);
   pgm << "P5\n" << image.width << ' ' << image.height << "\n255\n";
   pgm.write(reinterpret_cast<const char*>(image.pixels.data()),
             static_cast<std::streamsize>(image.pixels.size()));
   std::ofstream(dir / "dpi") << image.dpi << '\n';
+  for (std::size_t i = 0; i + 1 < realPages.size(); i += 2) {
+    samples::writeScan(dir / ("real-" + std::to_string(i / 2 + 1) + ".pdf"), realPages[i], kScanned,
+                       std::stoi(realPages[i + 1]) - 1);
+  }
 }
 
 const fs::path& Inputs() {
@@ -127,8 +136,8 @@ std::string LoadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "make") {
-    makeInputs(argv[2]);
+  if (argc >= 3 && argc % 2 == 1 && std::string(argv[1]) == "make") {
+    makeInputs(argv[2], std::span(argv + 3, argc - 3));
     return 0;
   }
   benchmark::Initialize(&argc, argv);

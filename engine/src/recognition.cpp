@@ -202,12 +202,13 @@ struct TextDeleter {
 
 void checkLanguage(std::string_view language) { LentEngine engine(checkedLanguage(language)); }
 
-std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
+std::vector<Word> recognise(const GreyImage& drawn, std::string_view language) {
   LentEngine engine(checkedLanguage(language));
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {
+  if (drawn.width <= 0 || drawn.height <= 0 ||
+      drawn.pixels.size() != static_cast<std::size_t>(drawn.width) * drawn.height) {
     throw HostError("Text recognition was given no page image.");
   }
+  const GreyImage image = preparedForReading(drawn);
   // One uniform block: a ledger's rows read across their columns, so that a figure's line holds
   // its account and its CR or DR.
   engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
@@ -225,7 +226,8 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!utf8 || !it->BoundingBox(kWord, &left, &top, &right, &bottom)) continue;
     Word word;
-    word.text = toWindows1252(utf8.get());
+    // A repaired figure keeps the confidence Tesseract gave what it read.
+    word.text = repairedFigure(toWindows1252(utf8.get()));
     if (word.text.empty()) continue;
     auto at = [&](int x, int y) {
       return image.toUser.apply({static_cast<double>(x), static_cast<double>(y)});
