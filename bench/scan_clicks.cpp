@@ -8,22 +8,16 @@
 // speckle and a 0.5 degree skew), DIR/page.pgm (the image the engine hands Tesseract for the
 // first) and DIR/dpi (its dpi); and for the Nth PDF and PAGE (from 1) given, DIR/real-N.pdf: that
 // page scanned the same way.
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 #include "engine/document.h"
 #include "engine/recognition.h"
-#include "marks/word_hit.h"
+#include "host_bench.h"
 #include "samples/samples.h"
-#include "shell/entry.h"
-#include "viewer/host.h"
 
 namespace {
 
@@ -54,29 +48,15 @@ void makeInputs(const fs::path& dir, std::span<char* const> realPages = {}) {
 
 const fs::path& Inputs() {
   static const fs::path dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "bench-scan-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
-    makeInputs(pattern);
-    return fs::path(pattern);
+    fs::path made = bench::MakeScratchFolder("bench-scan");
+    makeInputs(made);
+    return made;
   }();
   return dir;
 }
 
-struct LoadedHost {
-  viewer::Host host;
-  AVDoc doc;
-  PDDoc pdDoc;
-  explicit LoadedHost(const fs::path& pdf) : doc(host.openDocument(pdf)) {
-    if (const auto failure = host.loadLinkedPlugIn(&PlugInMain, "Brenmoor.api")) {
-      throw std::runtime_error(*failure);
-    }
-    pdDoc = viewer::Host::acroViewTable().AVDocGetPDDoc(doc);
-  }
-};
-
-void Check(const WordQuadHit& hit, benchmark::State& state) {
-  if (!hit.found) state.SkipWithError("the click found no word");
-}
+using bench::Check;
+using bench::LoadedHost;
 
 // A fresh host each time: the page has not been read yet.
 void BM_FirstClickOnAScan(benchmark::State& state) {
@@ -126,13 +106,6 @@ BENCHMARK(BM_RecognitionAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClickOnARecognisedPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClickOnTheTextPage)->Unit(benchmark::kMicrosecond);
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,11 +113,7 @@ int main(int argc, char** argv) {
     makeInputs(argv[2], std::span(argv + 3, argc - 3));
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::AddCustomContext("load average before", LoadAverage());
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("load average after: %s\n", LoadAverage().c_str());
-  benchmark::Shutdown();
+  bench::RunWithLoad(argc, argv);
   fs::remove_all(Inputs());
   return 0;
 }
