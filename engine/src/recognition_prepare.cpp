@@ -28,38 +28,43 @@ constexpr double kMostEnlargedPixels = 40e6;
 void clearSpecks(GreyImage& image, int size) {
   const int width = image.width;
   if (width < size + 2 || image.height < size + 2) return;
+  // The pixels around a square, as steps from its top-left pixel.
+  std::vector<std::ptrdiff_t> ring;
+  for (int i = -1; i <= size; ++i) {
+    ring.push_back(-width + i);
+    ring.push_back(static_cast<std::ptrdiff_t>(size) * width + i);
+  }
+  for (int i = 0; i < size; ++i) {
+    ring.push_back(static_cast<std::ptrdiff_t>(i) * width - 1);
+    ring.push_back(static_cast<std::ptrdiff_t>(i) * width + size);
+  }
   const std::vector<unsigned char> source = image.pixels;
-  const auto pixel = [&](int x, int y) {
-    return static_cast<int>(source[static_cast<std::size_t>(y) * width + x]);
-  };
   for (int y = 1; y + size < image.height; ++y) {
     for (int x = 1; x + size < width; ++x) {
-      int ringDarkest = 255, ringLightest = 0;
-      const auto around = [&](int px, int py) {
-        ringDarkest = std::min(ringDarkest, pixel(px, py));
-        ringLightest = std::max(ringLightest, pixel(px, py));
-      };
-      for (int i = -1; i <= size; ++i) {
-        around(x + i, y - 1);
-        around(x + i, y + size);
-      }
-      for (int i = 0; i < size; ++i) {
-        around(x - 1, y + i);
-        around(x + size, y + i);
-      }
-      if (ringLightest - ringDarkest >= kSpeckContrast) continue;  // an edge runs by: no speck
+      const std::size_t corner = static_cast<std::size_t>(y) * width + x;
+      const unsigned char* square = source.data() + corner;
       int darkest = 255, lightest = 0;
       for (int dy = 0; dy < size; ++dy) {
         for (int dx = 0; dx < size; ++dx) {
-          darkest = std::min(darkest, pixel(x + dx, y + dy));
-          lightest = std::max(lightest, pixel(x + dx, y + dy));
+          darkest = std::min<int>(darkest, square[dy * width + dx]);
+          lightest = std::max<int>(lightest, square[dy * width + dx]);
         }
       }
-      const bool dark = ringDarkest - darkest >= kSpeckContrast;
-      const bool light = lightest - ringLightest >= kSpeckContrast;
-      if (!dark && !light) continue;
+      // Most squares are paper or ink like the pixel beside them: the first step around tells.
+      bool dark = darkest + kSpeckContrast <= 255;
+      bool light = lightest >= kSpeckContrast;
+      int ringDarkest = 255, ringLightest = 0;
+      for (std::size_t i = 0; i < ring.size() && (dark || light); ++i) {
+        const int around = square[ring[i]];
+        dark = dark && around - darkest >= kSpeckContrast;
+        light = light && lightest - around >= kSpeckContrast;
+        ringDarkest = std::min(ringDarkest, around);
+        ringLightest = std::max(ringLightest, around);
+      }
+      // A mark with an edge running by it is no speck.
+      if (!(dark || light) || ringLightest - ringDarkest >= kSpeckContrast) continue;
       for (int dy = 0; dy < size; ++dy) {
-        unsigned char* row = image.pixels.data() + static_cast<std::size_t>(y + dy) * width + x;
+        unsigned char* row = image.pixels.data() + corner + static_cast<std::size_t>(dy) * width;
         for (int dx = 0; dx < size; ++dx) {
           row[dx] = static_cast<unsigned char>(
               std::clamp(static_cast<int>(row[dx]), ringDarkest, ringLightest));
