@@ -1,9 +1,9 @@
 // What is done to a page's image before Tesseract reads it, and to a figure it read after.
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/recognition.h"
 
