@@ -3,24 +3,21 @@
 // the engine); then clicks on the read page beside clicks on the same page with its text.
 // Run with --benchmark_enable_random_interleaving=true --benchmark_repetitions=N.
 //
-// `bench_scan_clicks make DIR` writes the inputs of bench/scans.sh instead: DIR/ledger.pdf (one
-// ledger page), DIR/scan.pdf (that page as a 200-dpi grey scan with speckle and a 0.5 degree
-// skew), DIR/page.pgm (the image the engine hands Tesseract for it) and DIR/dpi (its dpi).
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <cstdio>
+// `bench_scan_clicks make DIR [PDF PAGE]...` writes the inputs of bench/scans.sh instead:
+// DIR/ledger.pdf (three ledger pages), DIR/scan.pdf (those pages as 200-dpi grey scans with
+// speckle and a 0.5 degree skew), DIR/page.pgm (the image the engine hands Tesseract for the
+// first) and DIR/dpi (its dpi); and for the Nth PDF and PAGE (from 1) given, DIR/real-N.pdf: that
+// page scanned the same way.
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "engine/document.h"
 #include "engine/recognition.h"
-#include "marks/word_hit.h"
+#include "host_bench.h"
 #include "samples/samples.h"
-#include "shell/entry.h"
-#include "viewer/host.h"
 
 namespace {
 
@@ -29,45 +26,37 @@ namespace fs = std::filesystem;
 // The ledger's first figure (row 1, ending at x 540 on the baseline at y 720).
 constexpr ASFixedPoint kFigure{520 << 16, 723 << 16};
 
-void makeInputs(const fs::path& dir) {
+constexpr samples::ScanLook kScanned{.dpi = 200, .skewDegrees = 0.5, .speckle = 0.002};
+constexpr int kLedgerPages = 3;
+
+void makeInputs(const fs::path& dir, std::span<char* const> realPages = {}) {
   fs::create_directories(dir);
-  samples::writeLedger(dir / "ledger.pdf", 1);
-  samples::writeScan(dir / "scan.pdf", dir / "ledger.pdf",
-                     {.dpi = 200, .skewDegrees = 0.5, .speckle = 0.002});
+  samples::writeLedger(dir / "ledger.pdf", kLedgerPages);
+  samples::writeScan(dir / "scan.pdf", dir / "ledger.pdf", kScanned, 0, kLedgerPages);
   engine::Document scan = engine::Document::open(dir / "scan.pdf", engine::OpenFor::Reading);
-  const engine::GreyImage image = scan.drawForRecognition(0);
+  const engine::GreyImage image = engine::preparedForReading(scan.drawForRecognition(0));
   std::ofstream pgm(dir / "page.pgm", std::ios::binary);
   pgm << "P5\n" << image.width << ' ' << image.height << "\n255\n";
   pgm.write(reinterpret_cast<const char*>(image.pixels.data()),
             static_cast<std::streamsize>(image.pixels.size()));
   std::ofstream(dir / "dpi") << image.dpi << '\n';
+  for (std::size_t i = 0; i + 1 < realPages.size(); i += 2) {
+    samples::writeScan(dir / ("real-" + std::to_string(i / 2 + 1) + ".pdf"), realPages[i], kScanned,
+                       std::stoi(realPages[i + 1]) - 1);
+  }
 }
 
 const fs::path& Inputs() {
   static const fs::path dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "bench-scan-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
-    makeInputs(pattern);
-    return fs::path(pattern);
+    fs::path made = bench::MakeScratchFolder("bench-scan");
+    makeInputs(made);
+    return made;
   }();
   return dir;
 }
 
-struct LoadedHost {
-  viewer::Host host;
-  AVDoc doc;
-  PDDoc pdDoc;
-  explicit LoadedHost(const fs::path& pdf) : doc(host.openDocument(pdf)) {
-    if (const auto failure = host.loadLinkedPlugIn(&PlugInMain, "Brenmoor.api")) {
-      throw std::runtime_error(*failure);
-    }
-    pdDoc = viewer::Host::acroViewTable().AVDocGetPDDoc(doc);
-  }
-};
-
-void Check(const WordQuadHit& hit, benchmark::State& state) {
-  if (!hit.found) state.SkipWithError("the click found no word");
-}
+using bench::Check;
+using bench::LoadedHost;
 
 // A fresh host each time: the page has not been read yet.
 void BM_FirstClickOnAScan(benchmark::State& state) {
@@ -117,25 +106,14 @@ BENCHMARK(BM_RecognitionAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClickOnARecognisedPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClickOnTheTextPage)->Unit(benchmark::kMicrosecond);
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "make") {
-    makeInputs(argv[2]);
+  if (argc >= 3 && argc % 2 == 1 && std::string(argv[1]) == "make") {
+    makeInputs(argv[2], std::span(argv + 3, argc - 3));
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::AddCustomContext("load average before", LoadAverage());
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("load average after: %s\n", LoadAverage().c_str());
-  benchmark::Shutdown();
+  bench::RunWithLoad(argc, argv);
   fs::remove_all(Inputs());
   return 0;
 }

@@ -2,22 +2,14 @@
 // once the page's words are known, and on the first click, which reads them. Beside it the floor:
 // MuPDF reading the same page's words by itself. The machine's load is printed with the results.
 // Run with --benchmark_enable_random_interleaving=true --benchmark_repetitions=N.
-#include <benchmark/benchmark.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
-#include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
-#include "marks/word_hit.h"
+#include "host_bench.h"
 #include "samples/samples.h"
-#include "shell/entry.h"
-#include "viewer/host.h"
 
 namespace {
 
@@ -27,9 +19,7 @@ constexpr int kWordsPerLine = 10;
 // 50 lines of 10 words, 9-point: the last word is the last the finder meets.
 const std::filesystem::path& PagePath() {
   static const std::filesystem::path path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bench-words-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
-    const std::filesystem::path file = std::filesystem::path(pattern) / "words.pdf";
+    const std::filesystem::path file = bench::MakeScratchFolder("bench-words") / "words.pdf";
     std::string content;
     for (int line = 0; line < kLines; ++line) {
       std::string text;
@@ -48,24 +38,11 @@ const std::filesystem::path& PagePath() {
 // A click on the page's very last word: every word is looked at before it.
 constexpr ASFixedPoint kLastWord{300 << 16, (740 - 13 * (kLines - 1) + 3) << 16};
 
-struct LoadedHost {
-  viewer::Host host;
-  AVDoc doc;
-  PDDoc pdDoc;
-  LoadedHost() : doc(host.openDocument(PagePath())) {
-    if (const auto failure = host.loadLinkedPlugIn(&PlugInMain, "Brenmoor.api")) {
-      throw std::runtime_error(*failure);
-    }
-    pdDoc = viewer::Host::acroViewTable().AVDocGetPDDoc(doc);
-  }
-};
-
-void Check(const WordQuadHit& hit, benchmark::State& state) {
-  if (!hit.found) state.SkipWithError("the click found no word");
-}
+using bench::Check;
+using bench::LoadedHost;
 
 void BM_ClickOnAPageWhoseWordsAreKnown(benchmark::State& state) {
-  LoadedHost loaded;
+  LoadedHost loaded(PagePath());
   Check(FindWordQuadsAt(loaded.pdDoc, 0, kLastWord), state);
   for (auto _ : state) {
     const WordQuadHit hit = FindWordQuadsAt(loaded.pdDoc, 0, kLastWord);
@@ -74,7 +51,7 @@ void BM_ClickOnAPageWhoseWordsAreKnown(benchmark::State& state) {
 }
 
 void BM_FirstClickOnThePage(benchmark::State& state) {
-  LoadedHost loaded;
+  LoadedHost loaded(PagePath());
   const PDModelTable& pdModel = viewer::Host::pdModelTable();
   for (auto _ : state) {
     state.PauseTiming();
@@ -117,21 +94,10 @@ BENCHMARK(BM_ClickOnAPageWhoseWordsAreKnown)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstClickOnThePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MuPDFReadsThePagesWords)->Unit(benchmark::kMicrosecond);
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::AddCustomContext("load average before", LoadAverage());
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("load average after: %s\n", LoadAverage().c_str());
-  benchmark::Shutdown();
+  bench::RunWithLoad(argc, argv);
   std::filesystem::remove_all(PagePath().parent_path());
   return 0;
 }

@@ -107,6 +107,26 @@ int turnOf(const fz_matrix& toDisplay);
 // The transform that shows `box` turned by `turn` at the user unit of MuPDF's own transform.
 fz_matrix displayTransform(const fz_rect& box, const fz_matrix& mupdfTransform, int turn);
 
+using PixmapPtr = Owned<fz_pixmap, fz_drop_pixmap>;
+
+// What of a page is drawn: its content alone (what a scanner saw), or the content with the
+// appearances of the annotations a viewer shows.
+enum class PageLayers { Content, ContentAndAnnotations };
+
+// A page drawn as it is shown (`shown`: its geometry, turn and all), `scale` pixels a point, with
+// a white border `margin` pixels wide all round. `pixels` is where the pixmap lies in device
+// space: the shown page's top-left corner is at the origin, so the border lies at negative
+// coordinates.
+struct DrawnPage {
+  PixmapPtr pixmap;
+  fz_irect pixels;
+};
+// Throws HostError starting with `what` when MuPDF fails or the pixmap would hold more than
+// `mostPixels` pixels.
+DrawnPage drawShownPage(fz_context* ctx, pdf_document* doc, int pageNum, const PageGeometry& shown,
+                        double scale, int margin, fz_colorspace* colorspace, PageLayers layers,
+                        const std::string& what, double mostPixels);
+
 }  // namespace detail
 
 struct Document::Impl {

@@ -212,12 +212,13 @@ struct IteratorDeleter {
 
 void checkLanguage(std::string_view language) { LentEngine engine(checkedLanguage(language)); }
 
-std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
+std::vector<Word> recognise(const GreyImage& drawn, std::string_view language) {
   LentEngine engine(checkedLanguage(language));
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {
+  if (drawn.width <= 0 || drawn.height <= 0 ||
+      drawn.pixels.size() != static_cast<std::size_t>(drawn.width) * drawn.height) {
     throw HostError(HostErrorCode::BadArgument, "Text recognition was given no page image.");
   }
+  const GreyImage image = preparedForReading(drawn);
   // One uniform block: a ledger's rows read across their columns, so that a figure's line holds
   // its account and its CR or DR.
   const auto& library = tesseractLibrary();
@@ -241,7 +242,8 @@ std::vector<Word> recognise(const GreyImage& image, std::string_view language) {
       continue;
     }
     Word word;
-    word.text = toWindows1252(utf8.get());
+    // A repaired figure keeps the confidence Tesseract gave what it read.
+    word.text = repairedFigure(toWindows1252(utf8.get()));
     if (word.text.empty()) continue;
     word.confidence = library.confidence(it.get(), kWord);
     // A speck of dust reads as a lone mark of punctuation Tesseract is unsure of; taken for a

@@ -11,8 +11,6 @@ namespace engine {
 
 namespace {
 
-using PixmapPtr = detail::Owned<fz_pixmap, fz_drop_pixmap>;
-
 // The pixels of the page drawn at `scalePercent`, its edges rounded outwards.
 double imageArea(const PageGeometry& page, int scalePercent) {
   const double scale = scalePercent / 100.0;
@@ -45,49 +43,13 @@ const PageImage& Document::pageImage(int pageNum, int scalePercent) {
   d.page(pageNum);
   fz_context* const ctx = d.ctx();
   const std::string what = "Cannot draw page " + detail::pageNumberText(pageNum);
-  pdf_page* loaded = nullptr;
-  detail::runMupdf(ctx, what, [&]() noexcept { loaded = pdf_load_page(ctx, d.doc(), pageNum); });
-  const auto page = detail::own<detail::PagePtr>(ctx, loaded);
-
-  // The draw device works in MuPDF's page space (the shown page's top-left corner at the
-  // origin, y down, rotation applied); the zoom is all that is left to apply, unless the page's
-  // turn is one MuPDF snaps otherwise, which is undone first.
-  const float scale = static_cast<float>(scalePercent) / 100.0f;
-  fz_matrix transform = fz_scale(scale, scale);
-  const PageGeometry geometry = pageGeometry(pageNum);
-  fz_irect pixels{};
-  detail::runMupdf(ctx, what, [&]() noexcept {
-    fz_rect box{};
-    fz_matrix mupdfTransform = fz_identity;
-    pdf_page_transform(ctx, loaded, &box, &mupdfTransform);
-    if (detail::turnOf(mupdfTransform) != geometry.turn) {
-      const fz_matrix shown = detail::displayTransform(box, mupdfTransform, geometry.turn);
-      transform = fz_concat(fz_concat(fz_invert_matrix(mupdfTransform), shown), transform);
-    }
-    pixels = fz_round_rect(fz_transform_rect(pdf_bound_page(ctx, loaded), transform));
-  });
-  const double area = static_cast<double>(pixels.x1 - pixels.x0) * (pixels.y1 - pixels.y0);
-  if (area <= 0 || area > kMaxImagePixels) {
-    throw HostError(HostErrorCode::BadArgument, what + " at " + std::to_string(scalePercent) +
-                                                    "%: the image would be too big.");
-  }
-
-  fz_pixmap* made = nullptr;
-  detail::runMupdf(ctx, what, [&]() noexcept {
-    made = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), pixels, nullptr, 0);
-    fz_clear_pixmap_with_value(ctx, made, 255);
-  });
-  const auto pixmap = detail::own<PixmapPtr>(ctx, made);
-
-  fz_device* device = nullptr;
-  detail::runMupdf(ctx, what,
-                   [&]() noexcept { device = fz_new_draw_device(ctx, fz_identity, made); });
-  const auto deviceOwner = detail::own<detail::DevicePtr>(ctx, device);
   // The page as a viewer shows it: content, then the annotations that are meant to be seen.
-  detail::runMupdf(ctx, what, [&]() noexcept {
-    fz_run_page(ctx, &loaded->super, device, transform, nullptr);
-    fz_close_device(ctx, device);
-  });
+  const detail::DrawnPage drawn =
+      detail::drawShownPage(ctx, d.doc(), pageNum, pageGeometry(pageNum), scalePercent / 100.0, 0,
+                            fz_device_rgb(ctx), detail::PageLayers::ContentAndAnnotations,
+                            what + " at " + std::to_string(scalePercent) + "%", kMaxImagePixels);
+  fz_pixmap* const made = drawn.pixmap.get();
+  const fz_irect& pixels = drawn.pixels;
 
   fz_buffer* png = nullptr;
   detail::runMupdf(ctx, what, [&]() noexcept {
@@ -104,5 +66,57 @@ const PageImage& Document::pageImage(int pageNum, int scalePercent) {
   image.png.assign(reinterpret_cast<const char*>(bytes), length);
   return d.images[pageNum] = std::move(image);
 }
+
+namespace detail {
+
+DrawnPage drawShownPage(fz_context* ctx, pdf_document* doc, int pageNum, const PageGeometry& shown,
+                        double scale, int margin, fz_colorspace* colorspace, PageLayers layers,
+                        const std::string& what, double mostPixels) {
+  pdf_page* loaded = nullptr;
+  runMupdf(ctx, what, [&]() noexcept { loaded = pdf_load_page(ctx, doc, pageNum); });
+  const auto page = own<PagePtr>(ctx, loaded);
+
+  // The draw device works in MuPDF's page space (the shown page's top-left corner at the
+  // origin, y down, rotation applied); the scale is all that is left to apply, unless the page's
+  // turn is one MuPDF snaps otherwise, which is undone first.
+  const auto zoom = static_cast<float>(scale);
+  fz_matrix transform = fz_scale(zoom, zoom);
+  fz_irect pixels{};
+  runMupdf(ctx, what, [&]() noexcept {
+    fz_rect box{};
+    fz_matrix mupdfTransform = fz_identity;
+    pdf_page_transform(ctx, loaded, &box, &mupdfTransform);
+    if (turnOf(mupdfTransform) != shown.turn) {
+      const fz_matrix turned = displayTransform(box, mupdfTransform, shown.turn);
+      transform = fz_concat(fz_concat(fz_invert_matrix(mupdfTransform), turned), transform);
+    }
+    pixels = fz_expand_irect(
+        fz_round_rect(fz_transform_rect(pdf_bound_page(ctx, loaded), transform)), margin);
+  });
+  const double area = static_cast<double>(pixels.x1 - pixels.x0) * (pixels.y1 - pixels.y0);
+  if (area <= 0 || area > mostPixels)
+    throw HostError(HostErrorCode::BadArgument, what + ": the image would be too big.");
+
+  fz_pixmap* made = nullptr;
+  runMupdf(ctx, what, [&]() noexcept {
+    made = fz_new_pixmap_with_bbox(ctx, colorspace, pixels, nullptr, 0);
+    fz_clear_pixmap_with_value(ctx, made, 255);
+  });
+  DrawnPage drawn{own<PixmapPtr>(ctx, made), pixels};
+  fz_device* device = nullptr;
+  runMupdf(ctx, what, [&]() noexcept { device = fz_new_draw_device(ctx, fz_identity, made); });
+  const auto deviceOwner = own<DevicePtr>(ctx, device);
+  runMupdf(ctx, what, [&]() noexcept {
+    if (layers == PageLayers::Content) {
+      pdf_run_page_contents(ctx, loaded, device, transform, nullptr);
+    } else {
+      fz_run_page(ctx, &loaded->super, device, transform, nullptr);
+    }
+    fz_close_device(ctx, device);
+  });
+  return drawn;
+}
+
+}  // namespace detail
 
 }  // namespace engine

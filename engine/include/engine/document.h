@@ -266,8 +266,9 @@ class Document {
   bool needsRecognition(int pageNum, std::optional<Point> at = std::nullopt);
   // The page's content (never its annotations) drawn grey as it is shown, turned and cropped,
   // at `dpi`, or less for a page too large to draw at that. With `dpi` 0, at what suits
-  // recognition: a scan at its own resolution (or a whole multiple of it near 300 dpi when it is
-  // coarser than 200 dpi), any other page at 300 dpi.
+  // recognition: a scan at its own resolution (at most 600 dpi; marked `scanned`, so that
+  // recognition clears its specks of dust before it enlarges a coarse one), any other page at
+  // 300 dpi.
   GreyImage drawForRecognition(int pageNum, int dpi = 0);
   // Keeps what recognition read on the page (see recognition.h) for as long as the page's
   // content stays as it is: marks added or removed keep it, redactions applied there forget it.

@@ -93,6 +93,32 @@ TEST_F(RecognitionTest, AScanHasNoTextUntilRecognisedThenEveryWordInItsPlace) {
   }
 }
 
+// Scans as they come: speckled with dust, skewed, coarse or 1-bit. Every word is read exactly;
+// a coarse scan is cleared of its specks before it is enlarged, else they grow into marks that
+// Tesseract reads as ink.
+TEST_F(RecognitionTest, SpeckledSkewedAndCoarseScansReadEveryWordExactly) {
+  struct Case {
+    const char* name;
+    samples::ScanLook look;
+  };
+  const Case cases[] = {
+      {"200 dpi grey, speckled, skewed", {.dpi = 200, .skewDegrees = 0.5, .speckle = 0.003}},
+      {"150 dpi grey, speckled", {.dpi = 150, .speckle = 0.003}},
+      {"300 dpi 1-bit, speckled, skewed",
+       {.dpi = 300, .blackAndWhite = true, .skewDegrees = -0.4, .speckle = 0.003}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc = scan(c.look, std::string(c.name) + ".pdf");
+    recognisePage(doc);
+    std::vector<std::string> read;
+    for (const Word& word : doc.words(0)) read.push_back(word.text);
+    std::vector<std::string> printed;
+    for (const Printed& p : kPrinted) printed.push_back(p.text);
+    EXPECT_EQ(read, printed);
+  }
+}
+
 // A page shown turned or cropped is read as it is shown; the words land where they were printed.
 TEST_F(RecognitionTest, TurnedAndCroppedScansMapWordsBackToThePage) {
   struct Case {
@@ -109,7 +135,6 @@ TEST_F(RecognitionTest, TurnedAndCroppedScansMapWordsBackToThePage) {
     Document doc = scan(c.look, std::string(c.name) + ".pdf");
     recognisePage(doc);
     const engine::PageGeometry geometry = doc.pageGeometry(0);
-    const engine::PageGeometry unturned = {};
     for (const Printed& p : {kPrinted[1], kPrinted[3]}) {
       SCOPED_TRACE(p.text);
       const Word* word = findWord(doc.words(0), p.text);
@@ -125,7 +150,6 @@ TEST_F(RecognitionTest, TurnedAndCroppedScansMapWordsBackToThePage) {
       EXPECT_NEAR(shownBr.x, want.x1 - cropLeft, 2.5);
       EXPECT_LT(shownTl.y, shownBr.y);  // the quad's top is up as the page is seen
       EXPECT_NEAR(shownBr.y, cropTop - p.baseline, 4.5);
-      (void)unturned;
     }
   }
 }
