@@ -147,7 +147,7 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
   // A document to be marked keeps the history of its changes for undo; it starts here.
   if (purpose == OpenFor::Marking &&
       tryMupdf(ctx, [&]() noexcept { pdf_enable_journal(ctx, opened); })) {
-    refuse(from, "there is not enough memory to keep its changes");
+    refuse(from, HostErrorCode::NoMemory, "there is not enough memory to keep its changes");
   }
 
   lock = std::move(held);
