@@ -83,17 +83,9 @@ void BM_RecognitionAlone(benchmark::State& state) {
   }
 }
 
-void BM_ClickOnARecognisedPage(benchmark::State& state) {
-  LoadedHost loaded(Inputs() / "scan.pdf");
-  Check(FindWordQuadsAt(loaded.pdDoc, 0, kFigure), state);
-  for (auto _ : state) {
-    const WordQuadHit hit = FindWordQuadsAt(loaded.pdDoc, 0, kFigure);
-    benchmark::DoNotOptimize(hit);
-  }
-}
-
-void BM_ClickOnTheTextPage(benchmark::State& state) {
-  LoadedHost loaded(Inputs() / "ledger.pdf");
+// A click once the page's words are known: read from a recognised scan or from the text.
+void BM_ClickOnAKnownPage(benchmark::State& state, const char* file) {
+  LoadedHost loaded(Inputs() / file);
   Check(FindWordQuadsAt(loaded.pdDoc, 0, kFigure), state);
   for (auto _ : state) {
     const WordQuadHit hit = FindWordQuadsAt(loaded.pdDoc, 0, kFigure);
@@ -103,8 +95,8 @@ void BM_ClickOnTheTextPage(benchmark::State& state) {
 
 BENCHMARK(BM_FirstClickOnAScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RecognitionAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ClickOnARecognisedPage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ClickOnTheTextPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ClickOnAKnownPage, recognised_scan, "scan.pdf")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ClickOnAKnownPage, text_page, "ledger.pdf")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "redaction_images.h"
 #include "redaction_rules.h"
 #include "sdk/host_error.h"
+#include "text_device.h"
 
 namespace engine {
 
@@ -235,26 +236,6 @@ void checkText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix c
   }
 }
 
-void fillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
-              const float*, float, fz_color_params) {
-  checkText(ctx, dev, text, ctm);
-}
-void strokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
-                fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
-  checkText(ctx, dev, text, ctm);
-}
-void clipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
-  checkText(ctx, dev, text, ctm);
-}
-void clipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
-                    fz_matrix ctm, fz_rect) {
-  checkText(ctx, dev, text, ctm);
-}
-// Invisible text (an OCR layer) is text all the same.
-void ignoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-  checkText(ctx, dev, text, ctm);
-}
-
 // The pixel's centre lies inside the region. The image's unit square as drawn has its first row
 // at the top (y 0), as the pixmap has.
 bool centreInside(int x, int y, const fz_pixmap* pixels, fz_matrix ctm, fz_rect region) {
@@ -436,11 +417,8 @@ void inspectContent(fz_context* ctx, pdf_document* doc, int pageNum, Inspection*
     device->inspection = in;
     dev->fill_path = &fillPath;
     dev->stroke_path = &strokePath;
-    dev->fill_text = &fillText;
-    dev->stroke_text = &strokeText;
-    dev->clip_text = &clipText;
-    dev->clip_stroke_text = &clipStrokeText;
-    dev->ignore_text = &ignoreText;
+    // Invisible text (an OCR layer) is text all the same.
+    detail::routeAllText<checkText>(dev);
     dev->fill_image = &fillImage;
     dev->fill_image_mask = &fillImageMask;
     dev->begin_tile = &beginTile;

@@ -11,6 +11,7 @@
 #include "document_impl.h"
 #include "ink_bounds.h"
 #include "redaction_rules.h"
+#include "text_device.h"
 
 namespace engine {
 
@@ -77,20 +78,6 @@ void noteText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ct
   }
 }
 
-void fillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
-              const float*, float, fz_color_params) {
-  noteText(ctx, dev, text, ctm);
-}
-void strokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
-                fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
-  noteText(ctx, dev, text, ctm);
-}
-// Invisible text (an OCR layer) shows no ink of its own: a word of it is grown to what the page
-// draws around it instead.
-void clipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
-  noteText(ctx, dev, text, ctm);
-}
-
 void searchInk(fz_context* ctx, pdf_document* doc, int pageNum, InkSearch* search) {
   pdf_page* page = nullptr;
   fz_device* dev = nullptr;
@@ -101,9 +88,9 @@ void searchInk(fz_context* ctx, pdf_document* doc, int pageNum, InkSearch* searc
     auto* device = reinterpret_cast<InkDevice*>(fz_new_device_of_size(ctx, sizeof(InkDevice)));
     dev = &device->super;
     device->search = search;
-    dev->fill_text = &fillText;
-    dev->stroke_text = &strokeText;
-    dev->clip_text = &clipText;
+    // Text used as a clip counts too; invisible text (an OCR layer) shows no ink of its own, and
+    // a word of it is grown to what the page draws around it instead.
+    detail::routeShownText<noteText>(dev);
     fz_matrix toDevice;
     pdf_page_transform(ctx, page, nullptr, &toDevice);
     pdf_run_page_contents(ctx, page, dev, fz_invert_matrix(toDevice), nullptr);
