@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "document_impl.h"
@@ -177,9 +179,55 @@ void writeDocument(fz_context* ctx, pdf_document* pdf, FdOutput* state,
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
+// MuPDF numbers new objects from the length of its cross-reference table and keeps that length
+// when an undo takes them back, so an update would count them in the trailer's /Size though it
+// writes none of them. For the length of a write the table ends at the last number the file or
+// the update defines; the numbers past it stay reserved for a redo afterwards.
+class UpdateLength {
+ public:
+  UpdateLength(fz_context* ctx, pdf_document* pdf) {
+    if (pdf->xref_base != 0 || pdf->num_incremental_sections == 0) return;
+    pdf_xref& update = pdf->xref_sections[0];
+    pdf_xref_subsec* const entries = update.subsec;
+    // MuPDF keeps the update as one run of entries from 0; any other shape is left alone.
+    if (entries == nullptr || entries->next != nullptr || entries->start != 0 ||
+        entries->len != update.num_objects) {
+      return;
+    }
+    // Every number a section read from the file holds stays counted.
+    int read = 0;
+    for (int i = pdf->num_incremental_sections; i < pdf->num_xref_sections; ++i) {
+      read = std::max(read, pdf->xref_sections[i].num_objects);
+    }
+    int defined = update.num_objects;
+    while (defined > read && pdf_xref_is_incremental(ctx, pdf, defined - 1) == 0) --defined;
+    if (defined == update.num_objects) return;
+    update_ = &update;
+    length_ = update.num_objects;
+    shortened_ = defined;
+    update.num_objects = entries->len = defined;
+  }
+  UpdateLength(const UpdateLength&) = delete;
+  UpdateLength& operator=(const UpdateLength&) = delete;
+  ~UpdateLength() {
+    // Unless writing grew the table again, which keeps the entries past it anyway.
+    if (update_ != nullptr && update_->num_objects == shortened_ && update_->subsec != nullptr &&
+        update_->subsec->len == shortened_) {
+      update_->num_objects = update_->subsec->len = length_;
+    }
+  }
+
+ private:
+  pdf_xref* update_ = nullptr;
+  int length_ = 0;
+  int shortened_ = 0;
+};
+
 // Writes the document into the empty file `fd`; HostError "<what>: <reason>." when that failed.
 void write(fz_context* ctx, pdf_document* pdf, int fd, Writing how, const std::string& what) {
   const auto options = writeOptions(how);
+  std::optional<UpdateLength> updateLength;
+  if (how == Writing::Update) updateLength.emplace(ctx, pdf);
   FdOutput state{fd, 0, {}};
   std::snprintf(state.readBack, sizeof state.readBack, "/proc/self/fd/%d", fd);
   const auto error =

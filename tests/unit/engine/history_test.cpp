@@ -139,14 +139,8 @@ TEST_F(HistoryTest, ASaveAfterAnUndoWritesWhatIsShown) {
   doc().closeStep();
   doc().undo();
   doc().saveIncremental();
-  // qpdf reads it whole; it only warns that the trailer's size still counts the numbers of the
-  // objects taken back, which MuPDF does not give up.
-  const auto check = qpdfCheck(path_);
-  EXPECT_TRUE(check.exitCode == 0 ||
-              (check.exitCode == 3 &&
-               check.output.find("is not one plus the highest object number") != std::string::npos))
-      << check.output;
-  EXPECT_EQ(check.output.find("ERROR"), std::string::npos) << check.output;
+  // The trailer's size counts no number of the objects taken back: qpdf finds nothing to say.
+  EXPECT_EQ(qpdfCheck(path_).exitCode, 0) << qpdfCheck(path_).output;
   reopen(path_);
   EXPECT_EQ(shown(0), std::vector<std::string>{"A@72"});
   EXPECT_TRUE(shown(2).empty());
@@ -154,6 +148,46 @@ TEST_F(HistoryTest, ASaveAfterAnUndoWritesWhatIsShown) {
   EXPECT_FALSE(doc().canUndo());
   EXPECT_FALSE(doc().canRedo());
   EXPECT_EQ(shown(0), std::vector<std::string>{"A@72"});
+}
+
+// Objects made after an undo take numbers past those taken back, which no section defines.
+TEST_F(HistoryTest, AChangeMadeAfterAnUndoIsSavedWithoutTheNumbersTakenBack) {
+  mark(0, "A");
+  doc().closeStep();
+  mark(0, "B");
+  doc().closeStep();
+  doc().undo();
+  mark(2, "C");
+  doc().closeStep();
+  doc().saveIncremental();
+  EXPECT_EQ(qpdfCheck(path_).exitCode, 0) << qpdfCheck(path_).output;
+  reopen(path_);
+  EXPECT_EQ(shown(0), std::vector<std::string>{"A@72"});
+  EXPECT_EQ(shown(2), std::vector<std::string>{"C@72"});
+}
+
+// A save that fails on a full disk leaves the history whole: what was undone can be redone and
+// is written by the next save.
+TEST_F(HistoryTest, ASaveThatFailsAfterAnUndoKeepsWhatCanBeRedone) {
+  mark(0, "A");
+  doc().closeStep();
+  mark(0, "B");
+  mark(2, "B2");
+  doc().closeStep();
+  doc().undo();
+  const std::string original = readBytes(path_);
+  {
+    const FileSizeLimit full(original.size() + 16);
+    EXPECT_THROW(doc().saveIncremental(), HostError);
+  }
+  EXPECT_EQ(readBytes(path_), original);
+  ASSERT_TRUE(doc().canRedo());
+  doc().redo();
+  doc().saveIncremental();
+  EXPECT_EQ(qpdfCheck(path_).exitCode, 0) << qpdfCheck(path_).output;
+  reopen(path_);
+  EXPECT_EQ(shown(0), (std::vector<std::string>{"A@72", "B@72"}));
+  EXPECT_EQ(shown(2), std::vector<std::string>{"B2@72"});
 }
 
 TEST_F(HistoryTest, EverythingUndoneBeforeASaveLeavesTheFileAsItWas) {

@@ -350,10 +350,50 @@ void LinesAddedStayAndTheListToo(FaultSweepTest& test, const Fault& fault) {
   EXPECT_EQ(UsedMarksOf(test.PdDoc()).count, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Legend, FaultSweepTest,
-                         ::testing::Values(SweepCase{"PrintTickmarkLegend", &RecordTwoMarks,
-                                                     &PrintLegend, "Failed to print legend.",
-                                                     &LinesAddedStayAndTheListToo}));
+// A tick TB, a sign-off, then a tick F: three steps, the last of which the undo takes back.
+void PlaceTicksAndASignOff(FaultSweepTest& test) {
+  toolState = ToolState::Tickmark;
+  selectedTick = 3;  // TB
+  ASSERT_TRUE(test.host().click(test.View(), 100, 100));
+  toolState = ToolState::SignOff;
+  std::snprintf(signOffSettings.role, sizeof signOffSettings.role, "%s", "P");
+  std::snprintf(signOffSettings.initials, sizeof signOffSettings.initials, "%s", "AB");
+  ASSERT_TRUE(test.host().click(test.View(), 300, 300));
+  toolState = ToolState::Tickmark;
+  selectedTick = 0;  // F
+  ASSERT_TRUE(test.host().click(test.View(), 100, 120));
+  toolState = ToolState::None;
+}
+
+void UndoTheLastTick(FaultSweepTest& test) { ASSERT_TRUE(test.host().undo(test.doc())); }
+
+// The undo stands whatever the reading after it met. A record read whole replaces the old one;
+// one whose reading failed stays as it was: never half a list, never the sign-off lost.
+void RecordsWholeOldOrNew(FaultSweepTest& test, const Fault& fault) {
+  EXPECT_EQ(test.AnnotCount(kSample.ledger), 2);
+  const UsedMarkList& codes = UsedMarksOf(test.PdDoc());
+  ASSERT_GE(codes.count, 1);
+  EXPECT_STREQ(codes.entries[0].code, "TB");
+  EXPECT_STREQ(codes.entries[0].meaning, "Traced to trial balance");
+  if (fault.index == 0) {
+    EXPECT_EQ(codes.count, 1);
+  } else if (codes.count == 2) {
+    EXPECT_STREQ(codes.entries[1].code, "F");
+  } else {
+    EXPECT_EQ(codes.count, 1);
+  }
+  const SignOffLog& log = SignOffLogOf(test.PdDoc());
+  ASSERT_EQ(log.count, 1);
+  EXPECT_STREQ(log.entries[0].role, "P");
+  EXPECT_STREQ(log.entries[0].initials, "AB");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Legend, FaultSweepTest,
+    ::testing::Values(SweepCase{"PrintTickmarkLegend", &RecordTwoMarks, &PrintLegend,
+                                "Failed to print legend.", &LinesAddedStayAndTheListToo},
+                      SweepCase{"Undo", &PlaceTicksAndASignOff, &UndoTheLastTick, nullptr,
+                                &RecordsWholeOldOrNew}));
 
 }  // namespace
 
