@@ -485,7 +485,8 @@ void putCompressedContent(fz_context* ctx, pdf_document* doc, pdf_obj* stream, f
   }
 }
 
-void dropUnusedResources(fz_context* ctx, pdf_obj* resources, fz_buffer* content) {
+void fitResourcesToContent(fz_context* ctx, pdf_obj* original, pdf_obj* resources,
+                           fz_buffer* content) {
   unsigned char* data = nullptr;
   const size_t length = fz_buffer_storage(ctx, content, &data);
   for (pdf_obj* kind : {PDF_NAME(Font), PDF_NAME(Pattern), PDF_NAME(Shading), PDF_NAME(ExtGState),
@@ -495,6 +496,16 @@ void dropUnusedResources(fz_context* ctx, pdf_obj* resources, fz_buffer* content
       const char* const name = pdf_to_name(ctx, pdf_dict_get_key(ctx, dict, i));
       if (!names(data, length, name)) pdf_dict_del(ctx, dict, pdf_dict_get_key(ctx, dict, i));
     }
+  }
+  pdf_obj* const spaces = pdf_dict_get(ctx, original, PDF_NAME(ColorSpace));
+  for (int i = 0; i < pdf_dict_len(ctx, spaces); ++i) {
+    pdf_obj* const key = pdf_dict_get_key(ctx, spaces, i);
+    pdf_obj* kept = pdf_dict_get(ctx, resources, PDF_NAME(ColorSpace));
+    if (pdf_dict_get(ctx, kept, key) != nullptr || !names(data, length, pdf_to_name(ctx, key))) {
+      continue;
+    }
+    if (!pdf_is_dict(ctx, kept)) kept = pdf_dict_put_dict(ctx, resources, PDF_NAME(ColorSpace), 1);
+    pdf_dict_put(ctx, kept, key, pdf_dict_get_val(ctx, spaces, i));
   }
 }
 
@@ -536,7 +547,7 @@ pdf_obj* redactedForm(fz_context* ctx, PathCuller* c, pdf_obj* form, pdf_obj* pa
     pdf_close_processor(ctx, inner);
     pdf_close_processor(ctx, filter);
     pdf_close_processor(ctx, out);
-    dropUnusedResources(ctx, keptResources, buffer);
+    fitResourcesToContent(ctx, resources, keptResources, buffer);
     putCompressedContent(ctx, doc, copy, buffer);
     pdf_dict_put(ctx, copy, PDF_NAME(Resources), keptResources);
   }

@@ -38,10 +38,12 @@ pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* r
                                   pdf_obj** xobjects);
 
 // MuPDF's filter copies a resource into the stream's new resources when the operator naming it
-// comes, even when what it set up is never drawn (a pattern whose only fill was removed). Takes
-// out of `resources` the fonts, patterns, shadings, graphics states and XObjects that `content`
-// does not name.
-void dropUnusedResources(fz_context* ctx, pdf_obj* resources, fz_buffer* content);
+// comes, even when what it set up is never drawn (a pattern whose only fill was removed), and
+// never copies the colour space an inline image names. Takes out of `resources` the fonts,
+// patterns, shadings, graphics states and XObjects that `content` does not name, and puts into it
+// the colour spaces of the stream's `original` resources that `content` names.
+void fitResourcesToContent(fz_context* ctx, pdf_obj* original, pdf_obj* resources,
+                           fz_buffer* content);
 
 // Puts `content` into the stream `stream`, Flate-compressed, as the redacted content of a page or
 // form is kept (its Filter and DecodeParms are replaced).
