@@ -39,6 +39,23 @@ def helvetica(pdf):
         Encoding=pikepdf.Name.WinAnsiEncoding))
 
 
+def with_helvetica(pdf, page):
+    """Puts Helvetica into the page's resources as /F1."""
+    page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+
+
+def text_pdf(path, lines, rotate=None, size=9):
+    """Helvetica lines: (x, baseline, text) or (x, baseline, text, superscript)."""
+    content = ""
+    for line in lines:
+        x, y, text = line[:3]
+        content += "BT /F1 %g Tf %g %g Td (%s) Tj" % (size, x, y, text)
+        if len(line) > 3:
+            content += " /F1 %g Tf 3.5 Ts (%s) Tj 0 Ts" % (size * 0.6, line[3])
+        content += " ET\n"
+    page_pdf(path, content, rotate=rotate, extra=with_helvetica)
+
+
 def gray_image(pdf, rows, bpc=8):
     """A Flate image of DeviceGray rows (lists of 0..255, or of 0/1 for bpc 1), top row first."""
     width = len(rows[0])
@@ -72,12 +89,15 @@ def scan_rows(side, secret_top, bottom=255):
     return rows
 
 
-def script_for(regions, apply=True, save_as="out.pdf"):
-    """A session that drags each region (user space, on an unturned PAGE-high page) and applies
-    them, saving as `save_as` (None: the Save As is cancelled)."""
+def script_for(regions=(), apply=True, save_as="out.pdf", clicks=()):
+    """A session that drags each region (user space, on an unturned PAGE-high page) and clicks
+    each word mark at its page point (no alert may follow), then applies them, saving as
+    `save_as` (None: the Save As is cancelled)."""
     lines = ['menu "Redact..."', 'press "Arm tool" in "Quillmark Redact"']
     for x0, y0, x1, y1 in regions:
         lines.append("drag %d %d %d %d" % (x0, PAGE - y1, x1, PAGE - y0))
+    for x, y in clicks:
+        lines += ["click-at %g %g" % (x, y), "expect no-alert"]
     if apply:
         lines += ["answer yes", 'save-as "%s"' % save_as if save_as else "save-as cancel",
                   'press "Apply redactions..." in "Quillmark Redact"']
@@ -137,10 +157,14 @@ class FixtureCase(unittest.TestCase):
         return subprocess.run([QUILLMARK, *args], capture_output=True, text=True, env=self.env,
                               cwd=self.dir)
 
-    def run_script(self, pdf, script, *extra):
+    def run_session(self, pdf, script, *extra):
         with open(self.path("session.qms"), "w") as f:
             f.write(script)
-        result = self.quillmark("run", pdf, self.path("session.qms"), *extra)
+        return self.quillmark("run", pdf, self.path("session.qms"), *extra)
+
+    def run_script(self, pdf, script, *extra):
+        """The transcript of a session that must succeed."""
+        result = self.run_session(pdf, script, *extra)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         return result.stdout
 
@@ -218,31 +242,30 @@ class ImageCheckTest(FixtureCase):
 
 
 class RunOutputTest(FixtureCase):
+    """`quillmark run -o` after an apply: the host's verification is printed, and a save whose
+    check fails is a failed run."""
+
+    REGION = (30, 190, 150, 215)
+
+    def setUp(self):
+        super().setUp()
+        self.pdf = self.path("text.pdf")
+        text_pdf(self.pdf, [(40, 200, "SECRETWORD")], size=12)
+
     def test_the_save_of_run_o_after_an_apply_prints_the_verification(self):
-        pdf = self.path("text.pdf")
-        page_pdf(pdf, "BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n",
-                 extra=lambda doc, page: page.Resources.__setitem__(
-                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
-        out = self.run_script(pdf, script_for([(30, 190, 150, 215)], save_as=None), "-o",
+        out = self.run_script(self.pdf, script_for([self.REGION], save_as=None), "-o",
                               self.path("saved.pdf"))
         self.assertTrue(out.endswith("note: Redaction verified: 1 regions clean\nsaved: " +
                                      self.path("saved.pdf") + "\n"), out)
 
-
     def test_a_save_whose_check_fails_is_a_run_whose_answer_is_no(self):
         # After the apply, a tickmark placed on the blackened region: the written file holds an
         # annotation there, which the check must report and the exit code must carry.
-        pdf = self.path("text.pdf")
-        page_pdf(pdf, "BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n",
-                 extra=lambda doc, page: page.Resources.__setitem__(
-                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
-        script = script_for([(30, 190, 150, 215)], save_as=None) + (
+        script = script_for([self.REGION], save_as=None) + (
             'menu "Tickmark Palette"\npress 1103 in "Quillmark Tickmarks"\n'
             "click-at 90 202\n")
-        with open(self.path("session.qms"), "w") as f:
-            f.write(script)
         saved = self.path("saved.pdf")
-        result = self.quillmark("run", pdf, self.path("session.qms"), "-o", saved)
+        result = self.run_session(self.pdf, script, "-o", saved)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertRegex(result.stderr,
                          r"^quillmark: Redaction check failed: page 1, region 30 190 150 215: "
@@ -260,10 +283,7 @@ class GivenRegionsTest(FixtureCase):
     def setUp(self):
         super().setUp()
         self.pdf = self.path("text.pdf")
-        page_pdf(self.pdf, "BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n"
-                           "BT /F1 12 Tf 40 100 Td (Stays here) Tj ET\n",
-                 extra=lambda doc, page: page.Resources.__setitem__(
-                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
+        text_pdf(self.pdf, [(40, 200, "SECRETWORD"), (40, 100, "Stays here")], size=12)
 
     def test_before_and_after_the_apply(self):
         self.redact(self.pdf, [(30, 190, 150, 215)])
@@ -298,20 +318,6 @@ class GivenRegionsTest(FixtureCase):
 
 
 
-def text_pdf(path, lines, rotate=None, size=9):
-    """Helvetica lines: (x, baseline, text) or (x, baseline, text, superscript)."""
-    content = ""
-    for line in lines:
-        x, y, text = line[:3]
-        content += "BT /F1 %g Tf %g %g Td (%s) Tj" % (size, x, y, text)
-        if len(line) > 3:
-            content += " /F1 %g Tf 3.5 Ts (%s) Tj 0 Ts" % (size * 0.6, line[3])
-        content += " ET\n"
-    page_pdf(path, content, rotate=rotate,
-             extra=lambda doc, page: page.Resources.__setitem__(
-                 "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
-
-
 def pdftotext(pdf):
     return subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True,
                           text=True).stdout
@@ -333,10 +339,7 @@ class WordMarkTest(FixtureCase):
 
     def word_mark(self, pdf, x, y):
         """Marks the word at page point (x, y), applies it; the transcript."""
-        return self.run_script(pdf, "\n".join([
-            'menu "Redact..."', 'press "Arm tool" in "Quillmark Redact"', "click-at %g %g" % (x, y),
-            "expect no-alert", "answer yes", 'save-as "out.pdf"',
-            'press "Apply redactions..." in "Quillmark Redact"']) + "\n")
+        return self.run_script(pdf, script_for(clicks=[(x, y)]))
 
     def test_a_word_on_tightly_set_lines_takes_only_itself(self):
         for name, rotate in [("upright", None), ("turned", 90)]:
@@ -371,9 +374,7 @@ class WordMarkTest(FixtureCase):
         pdf = self.path("words.pdf")
         text_pdf(pdf, self.LINES)
         marked = self.path("marked.pdf")
-        self.run_script(pdf, "\n".join([
-            'menu "Redact..."', 'press "Arm tool" in "Quillmark Redact"', "click-at 55 193"]) +
-            "\n", "-o", marked)
+        self.run_script(pdf, script_for(clicks=[(55, 193)], apply=False), "-o", marked)
         rects = redact_annotation_rects(marked)
         self.assertEqual(len(rects), 1)
         x0, y0, x1, y1 = rects[0]
@@ -541,7 +542,7 @@ class LeftInsideTest(FixtureCase):
 
     def test_the_words_of_structure_elements_whose_content_went(self):
         def extra(pdf, page):
-            page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+            with_helvetica(pdf, page)
             page.Resources.XObject = pikepdf.Dictionary(Fig=gray_image(pdf, [[0, 255] * 4] * 8))
             root = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructTreeRoot))
             para = pdf.make_indirect(pikepdf.Dictionary(
@@ -571,9 +572,7 @@ class LeftInsideTest(FixtureCase):
     def test_the_words_of_marked_content_that_lost_part_of_it(self):
         pdf = self.path("span.pdf")
         page_pdf(pdf, "/Span <</ActualText (INLINESECRET)>> BDC BT /F1 12 Tf 60 200 Td (Secret) "
-                      "Tj 200 0 Td (Kept) Tj ET EMC\n",
-                 extra=lambda doc, page: page.Resources.__setitem__(
-                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
+                      "Tj 200 0 Td (Kept) Tj ET EMC\n", extra=with_helvetica)
         self.check_then_apply(pdf, ['text "Secret"'], ["INLINESECRET"], kept=["Kept"])
 
     def test_a_tiling_pattern_whose_cell_draws_inside(self):
@@ -593,14 +592,14 @@ class LeftInsideTest(FixtureCase):
             page.obj.Thumb = pdf.make_stream(b"THUMBSECRET" * 12, Width=4, Height=11,
                                              ColorSpace=pikepdf.Name.DeviceRGB,
                                              BitsPerComponent=8)
-            page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+            with_helvetica(pdf, page)
         pdf = self.path("thumb.pdf")
         page_pdf(pdf, "BT /F1 12 Tf 60 200 Td (Visible) Tj ET\n", extra=extra)
         self.check_then_apply(pdf, ["thumbnail the page's /Thumb image"], ["THUMBSECRET"])
 
     def test_a_hidden_layer_and_text_of_size_zero(self):
         def extra(pdf, page):
-            page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+            with_helvetica(pdf, page)
             layer = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG,
                                                          Name=pikepdf.String("Hidden")))
             page.Resources.Properties = pikepdf.Dictionary(L0=layer)
