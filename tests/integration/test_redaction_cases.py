@@ -318,6 +318,30 @@ class GivenRegionsTest(FixtureCase):
 
 
 
+class OverlappingRegionsTest(FixtureCase):
+    """Regions that overlap: each one's fill lies over part of the other, which the check takes
+    for the fill it is; a filled rectangle of the page's own inside a region is still found."""
+
+    CONTENT = ("BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n"
+               "q 0 0 1 rg 160 195 30 10 re f Q\n")  # a bar, as a chart draws one
+
+    def test_overlapping_regions_are_verified_and_a_bar_inside_one_is_not(self):
+        pdf = self.path("overlap.pdf")
+        page_pdf(pdf, self.CONTENT, extra=with_helvetica)
+        for name, regions in [("one inside the other", [(30, 190, 150, 215), (60, 195, 100, 210)]),
+                              ("crossing", [(30, 190, 150, 215), (100, 180, 200, 205)])]:
+            with self.subTest(name):
+                out = self.redact(pdf, regions)
+                self.assertIn("note: Redaction verified: 2 regions clean\n", out)
+                self.assertNotIn("SECRETWORD", pdftotext(self.path("out.pdf")))
+                after = self.check(self.path("out.pdf"), *[(1, *r) for r in regions])
+                self.assertEqual(after.returncode, 0, after.stdout + after.stderr)
+        # The bar is no region's fill: it lies inside the second region without covering it.
+        before = self.check(pdf, (1, 30, 190, 150, 215), (1, 155, 190, 200, 215))
+        self.assertEqual(before.returncode, 1, before.stdout + before.stderr)
+        self.assertIn("filled path at 160,195", before.stdout)
+
+
 def pdftotext(pdf):
     return subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True,
                           text=True).stdout
