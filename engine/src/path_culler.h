@@ -25,7 +25,7 @@ struct ChainSetup {
 };
 
 // A new processor that forwards to `next` what survives. `ctm` maps the stream's space to user
-// space. `xobjects`, when not null, is the (copied) XObject dictionary of the resources the
+// space. `xobjects` is the (copied) XObject dictionary of the resources the
 // stream is processed with, where the copies of its forms are put under the names it uses.
 // `structParents` is the stream's key in the structure's ParentTree (-1: none).
 pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* next,
@@ -33,7 +33,7 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
                              int structParents);
 
 // A copy of `resources` (or a new dictionary) whose XObject dictionary is a copy too; answers
-// that dictionary in `xobjects` (null when there is none).
+// that dictionary (a new one when there is none) in `xobjects`.
 pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* resources,
                                   pdf_obj** xobjects);
 

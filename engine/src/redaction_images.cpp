@@ -788,6 +788,28 @@ pdf_obj* redactedXObject(fz_context* ctx, pdf_document* doc, pdf_obj* original, 
 
 }  // namespace
 
+pdf_obj* keyedInlineImageXObject(fz_context* ctx, pdf_document* doc, fz_image* image, fz_matrix ctm,
+                                 const RegionList& regions, const float* fills) {
+  fz_colorspace* space = image->colorspace;
+  if (fz_colorspace_is_indexed(ctx, space)) space = space->u.indexed.base;
+  if (deviceSpaceName(ctx, space) == nullptr) return nullptr;
+  fz_image* redacted = redactedInline(ctx, image, ctm, regions, fills);
+  if (redacted == nullptr) return nullptr;
+  pdf_obj* copy = nullptr;
+  fz_var(copy);
+  fz_try(ctx) {
+    copy = pdf_add_image(ctx, doc, redacted);
+    pdf_obj* const key = pdf_dict_put_array(ctx, copy, PDF_NAME(Mask), 2 * image->n);
+    for (int k = 0; k < 2 * image->n; ++k) pdf_array_push_int(ctx, key, image->colorkey[k]);
+  }
+  fz_always(ctx) fz_drop_image(ctx, redacted);
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, copy);
+    fz_rethrow(ctx);
+  }
+  return copy;
+}
+
 fz_image* blankedImage(fz_context* ctx, fz_image* image, bool inlineImage, fz_matrix ctm,
                        const RegionList& regions, const float* fills) {
   if (inlineImage) {

@@ -668,6 +668,21 @@ class ImagesPartlyInsideTest(FixtureCase):
         self.assertIn(b"BI", content)
         self.assertNotIn(bytes([30, 30, 30, 30]), content)
 
+    def test_an_inline_image_with_a_colour_key(self):
+        # The key hides the left half (grey 128); the content writer gives an inline image no key,
+        # so the redacted copy must become an image XObject that keeps it.
+        data = bytes(([128] * 4 + [30] * 4) * 8)
+        rows = self.rows_after("q 100 0 0 100 100 100 cm BI /W 8 /H 8 /CS /G /BPC 8 "
+                               "/Mask [120 130] /F /AHx ID " + data.hex() + "> EI Q\n")
+        self.assertEqual(set(self.crop(rows, 100, 100, 150, 200)), {255})
+        self.assertEqual(set(self.crop(rows, 150, 100, 200, 200)), {0})
+        with pikepdf.open(self.path("out.pdf")) as pdf:
+            xobjects = pdf.pages[0].Resources.XObject
+            images = [xobjects[k] for k in xobjects.keys()]
+            self.assertEqual(len(images), 1)
+            self.assertEqual(plain(images[0].Mask), [120, 130])
+            self.assertEqual(images[0].read_bytes(), bytes(([128] * 4 + [0] * 4) * 8))
+
     def test_a_stencil_mask(self):
         def extra(pdf, page):
             page.Resources.XObject = pikepdf.Dictionary(Stencil=pdf.make_stream(
