@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libfreetype-dev libharfbuzz-dev
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
   qpdf poppler-utils openssl python3 python3-pikepdf python3-fitz faketime binutils locales strace \
-  time
+  time libopenjp2-tools
   libtesseract-dev tesseract-ocr tesseract-ocr-eng
   chromium nodejs
 )

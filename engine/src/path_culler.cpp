@@ -423,10 +423,10 @@ pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* r
   *xobjects = nullptr;
   fz_try(ctx) {
     pdf_obj* const shared = pdf_dict_get(ctx, own, PDF_NAME(XObject));
-    if (pdf_is_dict(ctx, shared)) {
-      pdf_dict_put_drop(ctx, own, PDF_NAME(XObject), pdf_copy_dict(ctx, shared));
-      *xobjects = pdf_dict_get(ctx, own, PDF_NAME(XObject));
-    }
+    pdf_dict_put_drop(
+        ctx, own, PDF_NAME(XObject),
+        pdf_is_dict(ctx, shared) ? pdf_copy_dict(ctx, shared) : pdf_new_dict(ctx, doc, 1));
+    *xobjects = pdf_dict_get(ctx, own, PDF_NAME(XObject));
   }
   fz_catch(ctx) {
     pdf_drop_obj(ctx, own);
@@ -485,7 +485,8 @@ void putCompressedContent(fz_context* ctx, pdf_document* doc, pdf_obj* stream, f
   }
 }
 
-void dropUnusedResources(fz_context* ctx, pdf_obj* resources, fz_buffer* content) {
+void fitResourcesToContent(fz_context* ctx, pdf_obj* original, pdf_obj* resources,
+                           fz_buffer* content) {
   unsigned char* data = nullptr;
   const size_t length = fz_buffer_storage(ctx, content, &data);
   for (pdf_obj* kind : {PDF_NAME(Font), PDF_NAME(Pattern), PDF_NAME(Shading), PDF_NAME(ExtGState),
@@ -495,6 +496,16 @@ void dropUnusedResources(fz_context* ctx, pdf_obj* resources, fz_buffer* content
       const char* const name = pdf_to_name(ctx, pdf_dict_get_key(ctx, dict, i));
       if (!names(data, length, name)) pdf_dict_del(ctx, dict, pdf_dict_get_key(ctx, dict, i));
     }
+  }
+  pdf_obj* const spaces = pdf_dict_get(ctx, original, PDF_NAME(ColorSpace));
+  for (int i = 0; i < pdf_dict_len(ctx, spaces); ++i) {
+    pdf_obj* const key = pdf_dict_get_key(ctx, spaces, i);
+    pdf_obj* kept = pdf_dict_get(ctx, resources, PDF_NAME(ColorSpace));
+    if (pdf_dict_get(ctx, kept, key) != nullptr || !names(data, length, pdf_to_name(ctx, key))) {
+      continue;
+    }
+    if (!pdf_is_dict(ctx, kept)) kept = pdf_dict_put_dict(ctx, resources, PDF_NAME(ColorSpace), 1);
+    pdf_dict_put(ctx, kept, key, pdf_dict_get_val(ctx, spaces, i));
   }
 }
 
@@ -536,7 +547,7 @@ pdf_obj* redactedForm(fz_context* ctx, PathCuller* c, pdf_obj* form, pdf_obj* pa
     pdf_close_processor(ctx, inner);
     pdf_close_processor(ctx, filter);
     pdf_close_processor(ctx, out);
-    dropUnusedResources(ctx, keptResources, buffer);
+    fitResourcesToContent(ctx, resources, keptResources, buffer);
     putCompressedContent(ctx, doc, copy, buffer);
     pdf_dict_put(ctx, copy, PDF_NAME(Resources), keptResources);
   }
@@ -590,31 +601,21 @@ void opDoForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* f
   noteRemovals(c, before);
 }
 
-// An image XObject partly under a region is drawn as its redacted copy, under a new name in the
-// stream's own resources, which the filter is told to pass on as it is. One wholly inside a
-// region, or one whose samples cannot be read here, is left to the filter.
-void opDoImage(fz_context* ctx, pdf_processor* proc, const char* name, fz_image* image) {
-  PathCuller* c = culler(proc);
-  pdf_processor* const next = c->next;
-  const fz_matrix ctm = c->ctm[level(c)];
+// The image drawn with `ctm` meets a region without lying wholly inside one.
+bool partlyUnder(const RegionList& regions, fz_matrix ctm) {
   const fz_rect area = fz_transform_rect(fz_unit_rect, ctm);
-  bool partly = meetsAny(*c->regions, area);
-  for (int i = 0; i < c->regions->count && partly; ++i) {
-    const fz_rect& r = c->regions->rects[i];
+  bool partly = meetsAny(regions, area);
+  for (int i = 0; i < regions.count && partly; ++i) {
+    const fz_rect& r = regions.rects[i];
     partly = !(area.x0 >= r.x0 && area.x1 <= r.x1 && area.y0 >= r.y0 && area.y1 <= r.y1);
   }
-  pdf_obj* const original =
-      partly && c->xobjects != nullptr ? pdf_dict_gets(ctx, c->xobjects, name) : nullptr;
-  pdf_obj* copy = nullptr;
-  if (original != nullptr) {
-    copy = redactedImageXObject(ctx, c->doc, original, image, ctm, *c->regions, c->setup->fills);
-  }
-  const long before = c->setup->touched->removals;
-  if (copy == nullptr) {
-    if (next->op_Do_image) next->op_Do_image(ctx, next, name, image);
-    noteRemovals(c, before);
-    return;
-  }
+  return partly;
+}
+
+// Draws `copy`, the redacted copy of `image`, under a new name in the stream's own resources,
+// which the filter is told to pass on as it is.
+void drawRedactedImage(fz_context* ctx, PathCuller* c, pdf_obj* copy, fz_image* image) {
+  pdf_processor* const next = c->next;
   fz_try(ctx) {
     char copyName[32];
     for (int n = pdf_dict_len(ctx, c->xobjects);; ++n) {
@@ -631,6 +632,40 @@ void opDoImage(fz_context* ctx, pdf_processor* proc, const char* name, fz_image*
   }
   fz_catch(ctx) fz_rethrow(ctx);
   noteRemovals(c, c->setup->touched->removals++);
+}
+
+// An image XObject partly under a region is drawn as its redacted copy. One wholly inside a
+// region, or one whose samples cannot be read here, is left to the filter.
+void opDoImage(fz_context* ctx, pdf_processor* proc, const char* name, fz_image* image) {
+  PathCuller* c = culler(proc);
+  pdf_processor* const next = c->next;
+  const fz_matrix ctm = c->ctm[level(c)];
+  pdf_obj* const original =
+      partlyUnder(*c->regions, ctm) ? pdf_dict_gets(ctx, c->xobjects, name) : nullptr;
+  pdf_obj* const copy =
+      original == nullptr
+          ? nullptr
+          : redactedImageXObject(ctx, c->doc, original, image, ctm, *c->regions, c->setup->fills);
+  if (copy != nullptr) return drawRedactedImage(ctx, c, copy, image);
+  const long before = c->setup->touched->removals;
+  if (next->op_Do_image) next->op_Do_image(ctx, next, name, image);
+  noteRemovals(c, before);
+}
+
+// An inline image with a colour key partly under a region is drawn as its redacted copy made an
+// image XObject: the content writer gives an inline image no colour key. Others go to the filter.
+void opBI(fz_context* ctx, pdf_processor* proc, fz_image* image, const char* colorspace) {
+  PathCuller* c = culler(proc);
+  pdf_processor* const next = c->next;
+  const fz_matrix ctm = c->ctm[level(c)];
+  pdf_obj* const copy =
+      image->use_colorkey && partlyUnder(*c->regions, ctm)
+          ? keyedInlineImageXObject(ctx, c->doc, image, ctm, *c->regions, c->setup->fills)
+          : nullptr;
+  if (copy != nullptr) return drawRedactedImage(ctx, c, copy, image);
+  const long before = c->setup->touched->removals;
+  if (next->op_BI) next->op_BI(ctx, next, image, colorspace);
+  noteRemovals(c, before);
 }
 
 void dropCuller(fz_context* ctx, pdf_processor* proc) {
@@ -741,7 +776,7 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
   c->super.op_bstar = &opbstar;
   c->super.op_n = &opn;
   c->super.op_Do_form = &opDoForm;
-  c->super.op_BI = &Watched<decltype(pdf_processor::op_BI)>::call<&pdf_processor::op_BI>;
+  c->super.op_BI = &opBI;
   c->super.op_Do_image = &opDoImage;
   c->super.op_BMC = &opBMC;
   c->super.op_BDC = &opBDC;

@@ -25,7 +25,7 @@ struct ChainSetup {
 };
 
 // A new processor that forwards to `next` what survives. `ctm` maps the stream's space to user
-// space. `xobjects`, when not null, is the (copied) XObject dictionary of the resources the
+// space. `xobjects` is the (copied) XObject dictionary of the resources the
 // stream is processed with, where the copies of its forms are put under the names it uses.
 // `structParents` is the stream's key in the structure's ParentTree (-1: none).
 pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* next,
@@ -33,15 +33,17 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
                              int structParents);
 
 // A copy of `resources` (or a new dictionary) whose XObject dictionary is a copy too; answers
-// that dictionary in `xobjects` (null when there is none).
+// that dictionary (a new one when there is none) in `xobjects`.
 pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* resources,
                                   pdf_obj** xobjects);
 
 // MuPDF's filter copies a resource into the stream's new resources when the operator naming it
-// comes, even when what it set up is never drawn (a pattern whose only fill was removed). Takes
-// out of `resources` the fonts, patterns, shadings, graphics states and XObjects that `content`
-// does not name.
-void dropUnusedResources(fz_context* ctx, pdf_obj* resources, fz_buffer* content);
+// comes, even when what it set up is never drawn (a pattern whose only fill was removed), and
+// never copies the colour space an inline image names. Takes out of `resources` the fonts,
+// patterns, shadings, graphics states and XObjects that `content` does not name, and puts into it
+// the colour spaces of the stream's `original` resources that `content` names.
+void fitResourcesToContent(fz_context* ctx, pdf_obj* original, pdf_obj* resources,
+                           fz_buffer* content);
 
 // Puts `content` into the stream `stream`, Flate-compressed, as the redacted content of a page or
 // form is kept (its Filter and DecodeParms are replaced).

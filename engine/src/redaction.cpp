@@ -329,7 +329,8 @@ void redactPage(fz_context* ctx, pdf_document* doc, const PageWork& work, Filter
       filterContent(ctx, doc, page, &setup, &buffer, &newResources);
     }
 
-    detail::dropUnusedResources(ctx, newResources, buffer);
+    detail::fitResourcesToContent(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)),
+                                  newResources, buffer);
     font = fz_new_base14_font(ctx, "Helvetica");
     appendLooks(ctx, buffer, font, work, overlayQuad, overlays);
     pdf_obj* fonts = pdf_dict_get(ctx, newResources, PDF_NAME(Font));

@@ -144,7 +144,9 @@ const fz_path_walker kRectangleWalker = {walkMove, walkLine, walkCurve, walkClos
                                          nullptr,  nullptr,  nullptr,   walkRect};
 
 // A filled path that is a single axis-aligned rectangle (in user space) covering a region shows
-// one colour all over it, whatever lies under it: a fill, not content.
+// one colour all over it, whatever lies under it: a fill, not content. Where regions overlap, one
+// region's fill lies over part of another: a rectangle that is a region is that region's fill
+// wherever it lies.
 bool isFill(fz_context* ctx, const Inspection& in, const fz_path* path, fz_matrix ctm,
             fz_rect box) {
   RectangleWalk walk{};
@@ -158,6 +160,13 @@ bool isFill(fz_context* ctx, const Inspection& in, const fz_path* path, fz_matri
     const fz_point a = fz_transform_point(walk.points[k], ctm);
     const fz_point b = fz_transform_point(walk.points[(k + 1) % 4], ctm);
     if (std::fabs(a.x - b.x) > 0.01f && std::fabs(a.y - b.y) > 0.01f) return false;
+  }
+  const auto near = [](float a, float b) { return std::fabs(a - b) <= 0.75f; };
+  for (int i = 0; i < in.count; ++i) {
+    const fz_rect& r = in.looks[i].rect;
+    if (near(box.x0, r.x0) && near(box.y0, r.y0) && near(box.x1, r.x1) && near(box.y1, r.y1)) {
+      return true;
+    }
   }
   for (int i = 0; i < in.count; ++i) {
     const fz_rect& r = in.looks[i].rect;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace engine::detail {
 
@@ -410,29 +412,41 @@ fz_compressed_buffer* compressedSamples(fz_context* ctx, fz_buffer* samples,
                                    : deflated(ctx, samples);
 }
 
-// The decoded samples of an image XObject under the regions set to their fills, compressed.
-fz_compressed_buffer* redactedSamples(fz_context* ctx, pdf_obj* original, fz_image* image,
+// The samples `samples` (decoded rows of an image shaped like `shape`) under the regions set to
+// their fills, compressed.
+fz_compressed_buffer* redactedSamples(fz_context* ctx, fz_buffer* samples, fz_image* shape,
                                       SampleRole role, fz_matrix ctm, const RegionList& regions,
                                       const float* fills) {
-  fz_buffer* samples = pdf_load_stream(ctx, original);
-  fz_compressed_buffer* made = nullptr;
-  fz_var(made);
-  fz_try(ctx) {
-    paintSamples(ctx, samples, image, role, ctm, regions, fills);
-    made = compressedSamples(ctx, samples, image);
+  paintSamples(ctx, samples, shape, role, ctm, regions, fills);
+  return compressedSamples(ctx, samples, shape);
+}
+
+// Puts compressed samples of a w x h image into the image XObject `stream`, with the filter they
+// need in place of whatever described its old bytes.
+void putSamples(fz_context* ctx, pdf_document* doc, pdf_obj* stream, fz_compressed_buffer* data,
+                int w, int h) {
+  for (const char* key :
+       {"Filter", "DecodeParms", "Length", "DL", "F", "FFilter", "FDecodeParms"}) {
+    pdf_dict_dels(ctx, stream, key);
   }
-  fz_always(ctx) fz_drop_buffer(ctx, samples);
-  fz_catch(ctx) fz_rethrow(ctx);
-  return made;
+  if (data->params.type == FZ_IMAGE_FAX) {
+    pdf_dict_put(ctx, stream, PDF_NAME(Filter), PDF_NAME(CCITTFaxDecode));
+    pdf_obj* const parms = pdf_dict_put_dict(ctx, stream, PDF_NAME(DecodeParms), 3);
+    pdf_dict_put_int(ctx, parms, PDF_NAME(K), -1);
+    pdf_dict_put_int(ctx, parms, PDF_NAME(Columns), w);
+    pdf_dict_put_int(ctx, parms, PDF_NAME(Rows), h);
+  } else {
+    pdf_dict_put(ctx, stream, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+  }
+  pdf_update_stream(ctx, doc, stream, data->buffer, 1);
 }
 
 // An inline image from its own samples, redacted as an XObject is; null when it cannot be written
-// back so (a mask, JPEG 2000, or a Lab space, whose Decode MuPDF keeps in units of its own).
+// back so (a mask).
 fz_image* redactedInline(fz_context* ctx, fz_image* image, fz_matrix ctm, const RegionList& regions,
                          const float* fills) {
   fz_compressed_buffer* const source = fz_compressed_image_buffer(ctx, image);
-  if (source == nullptr || source->params.type == FZ_IMAGE_JPX || image->mask != nullptr ||
-      fz_colorspace_is_lab_icc(ctx, image->colorspace)) {
+  if (source == nullptr || image->mask != nullptr) {
     return nullptr;
   }
   fz_stream* stream = nullptr;
@@ -445,34 +459,285 @@ fz_image* redactedInline(fz_context* ctx, fz_image* image, fz_matrix ctm, const 
     stream = fz_open_image_decomp_stream_from_buffer(ctx, source, nullptr);
     samples = fz_read_all(ctx, stream, 0);
     const SampleRole role = image->imagemask ? SampleRole::Stencil : SampleRole::Colour;
-    paintSamples(ctx, samples, image, role, ctm, regions, fills);
-    made = fz_new_image_from_compressed_buffer(ctx, image->w, image->h, image->bpc,
-                                               image->colorspace, image->xres, image->yres,
-                                               image->interpolate, image->imagemask, image->decode,
-                                               image->use_colorkey ? image->colorkey : nullptr,
-                                               compressedSamples(ctx, samples, image), nullptr);
+    made = fz_new_image_from_compressed_buffer(
+        ctx, image->w, image->h, image->bpc, image->colorspace, image->xres, image->yres,
+        image->interpolate, image->imagemask, image->decode,
+        image->use_colorkey ? image->colorkey : nullptr,
+        redactedSamples(ctx, samples, image, role, ctm, regions, fills), nullptr);
+    // The content writer puts an inline image's Decode as it stands, and MuPDF keeps a Lab
+    // image's in units of its own: this copy, which is only ever written, holds the file's.
+    if (fz_colorspace_is_lab_icc(ctx, image->colorspace)) fileDecode(ctx, image, made->decode);
   }
   fz_always(ctx) {
     fz_drop_buffer(ctx, samples);
     fz_drop_stream(ctx, stream);
   }
-  fz_catch(ctx) fz_rethrow(ctx);
+  fz_catch(ctx) {
+    fz_drop_image(ctx, made);
+    fz_rethrow(ctx);
+  }
   return made;
+}
+
+// --- JPEG 2000 ----------------------------------------------------------------------------------
+// There is no JPEG 2000 encoder here: a redacted one is written as Flate of the samples MuPDF
+// decodes from it, in the colour space they are in and, where a PDF image can have it, at the
+// codestream's own depth.
+
+std::uint64_t bigEndian(const unsigned char* bytes, int count) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+struct CodestreamSize {
+  int components = 0;
+  int depth = 0;  // bits per sample, 0 when the components differ
+};
+
+// How many components a JPEG 2000 codestream (bare, or in a JP2 file's codestream box) has, and
+// their depth; none when it cannot be read.
+CodestreamSize codestreamSize(const unsigned char* data, std::size_t length) {
+  std::size_t at = 0;
+  const bool bare = length >= 2 && data[0] == 0xff && data[1] == 0x4f;
+  while (!bare) {
+    // A JP2 file is a row of boxes: length (1: a 64-bit one follows; 0: to the end), type, body.
+    if (length - at < 8) return {};
+    std::uint64_t size = bigEndian(data + at, 4);
+    std::size_t header = 8;
+    if (size == 1) {
+      if (length - at < 16) return {};
+      size = bigEndian(data + at + 8, 8);
+      header = 16;
+    } else if (size == 0) {
+      size = length - at;
+    }
+    if (size < header || size > length - at) return {};
+    if (std::memcmp(data + at + 4, "jp2c", 4) == 0) {
+      at += header;
+      break;
+    }
+    at += size;
+  }
+  // SOC, then SIZ: its length and capabilities, eight 32-bit sizes and offsets, the number of
+  // components, and per component its depth less one (the top bit says signed) and subsampling.
+  constexpr std::size_t kFirstComponent = 42;
+  if (length - at < kFirstComponent || bigEndian(data + at, 4) != 0xff4fff51) return {};
+  const int components = static_cast<int>(bigEndian(data + at + 40, 2));
+  if ((length - at - kFirstComponent) / 3 < static_cast<std::size_t>(components)) return {};
+  int depth = components > 0 ? (data[at + kFirstComponent] & 0x7f) + 1 : 0;
+  for (int k = 1; k < components; ++k) {
+    if ((data[at + kFirstComponent + 3 * k] & 0x7f) + 1 != depth) depth = 0;
+  }
+  return {components, depth};
+}
+
+// A JPEG 2000 image XObject's samples as MuPDF decodes them, before the Decode array.
+struct JpxSamples {
+  // Their size, colour space, depth and Decode (no data): the colour space the dictionary names
+  // when the codestream's components fit it, else the codestream's own (grey, RGB or CMYK by the
+  // number of components); the codestream's depth where a PDF image can have it (1, 2, 4, 8
+  // bits), else the decoder's 8. Null when the samples are in a space that cannot be written.
+  fz_image* shape = nullptr;
+  fz_buffer* colour = nullptr;
+  // The codestream's opacity, at the same depth, when SMaskInData says it is the image's soft
+  // mask (1; 2: the colours are premultiplied by it) and no SMask of the dictionary overrides it.
+  fz_buffer* opacity = nullptr;
+  int smaskInData = 0;
+  pdf_obj* space = nullptr;  // the device space to write when it is not the dictionary's
+  int keyDepth = 0;  // the depth a colour key's samples are given at, when they need scaling
+};
+
+void dropJpxSamples(fz_context* ctx, JpxSamples& samples) {
+  fz_drop_image(ctx, samples.shape);
+  fz_drop_buffer(ctx, samples.colour);
+  fz_drop_buffer(ctx, samples.opacity);
+  samples = {};
+}
+
+// `count` components of every pixel from the `first` on, at `depth` bits: as MuPDF decoded them
+// (8 bits, scaled from the codestream's depth unless they are a palette's indices), colours no
+// longer premultiplied by the opacity that came with them.
+fz_buffer* packedComponents(fz_context* ctx, const fz_pixmap* pixels, int first, int count,
+                            int depth, bool scaled) {
+  const std::size_t stride = rowBytes(pixels->w, count, depth);
+  const std::size_t size = stride * static_cast<std::size_t>(pixels->h);
+  fz_buffer* packed = fz_new_buffer(ctx, size);
+  std::memset(packed->data, 0, size);
+  packed->len = size;
+  const bool premultiplied = pixels->alpha && first < pixels->n - 1;
+  for (int y = 0; y < pixels->h; ++y) {
+    const unsigned char* row = pixels->samples + static_cast<std::ptrdiff_t>(y) * pixels->stride;
+    unsigned char* out = packed->data + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < pixels->w; ++x) {
+      const unsigned char* px = row + static_cast<std::ptrdiff_t>(x) * pixels->n;
+      const unsigned opacity = px[pixels->n - 1];
+      for (int k = 0; k < count; ++k) {
+        unsigned v = px[first + k];
+        if (premultiplied) v = opacity == 0 ? 0 : std::min(255u, (v * 255 + opacity / 2) / opacity);
+        if (scaled && depth < 8) v >>= 8 - depth;
+        putSample(out, x * count + k, depth, v);
+      }
+    }
+  }
+  return packed;
+}
+
+// The name of a device colour space; null for any other. A JPEG 2000 codestream's samples are in
+// one of those unless the dictionary names their space (MuPDF as built here reads no ICC profile
+// from a codestream).
+pdf_obj* deviceSpaceName(fz_context* ctx, fz_colorspace* space) {
+  if (space == fz_device_gray(ctx)) return PDF_NAME(DeviceGray);
+  if (space == fz_device_rgb(ctx)) return PDF_NAME(DeviceRGB);
+  if (space == fz_device_cmyk(ctx)) return PDF_NAME(DeviceCMYK);
+  return nullptr;
+}
+
+// The Decode array the dictionary gives, in the file's units; else Lab's default; else null (the
+// default of the space).
+float* fileDecodeOf(fz_context* ctx, pdf_obj* dict, fz_colorspace* space, float* decode) {
+  const int n = fz_colorspace_n(ctx, space);
+  pdf_obj* const given = pdf_dict_get(ctx, dict, PDF_NAME(Decode));
+  if (pdf_array_len(ctx, given) >= 2 * n) {
+    for (int i = 0; i < 2 * n; ++i) decode[i] = pdf_array_get_real(ctx, given, i);
+    return decode;
+  }
+  if (!fz_colorspace_is_lab(ctx, space)) return nullptr;
+  const float lab[] = {0, 100, -128, 127, -128, 127};
+  std::copy(std::begin(lab), std::end(lab), decode);
+  return decode;
+}
+
+JpxSamples decodedJpx(fz_context* ctx, pdf_obj* original) {
+  JpxSamples decoded;
+  fz_buffer* stream = nullptr;
+  fz_colorspace* named = nullptr;
+  fz_pixmap* pixels = nullptr;
+  fz_var(stream);
+  fz_var(named);
+  fz_var(pixels);
+  fz_try(ctx) {
+    // Every filter but JPXDecode, which is left to the image decoder.
+    stream = pdf_load_stream(ctx, original);
+    pdf_obj* const space = pdf_dict_get(ctx, original, PDF_NAME(ColorSpace));
+    if (space != nullptr) named = pdf_load_colorspace(ctx, space);
+    unsigned char* data = nullptr;
+    const std::size_t length = fz_buffer_storage(ctx, stream, &data);
+    pixels = fz_load_jpx(ctx, data, length, named);
+    if (pixels->colorspace != named) {
+      decoded.space = deviceSpaceName(ctx, pixels->colorspace);
+      if (decoded.space == nullptr) break;
+    }
+    const CodestreamSize size = codestreamSize(data, length);
+    const bool sameComponents = size.components == pixels->n;
+    const int depth =
+        sameComponents && (size.depth == 1 || size.depth == 2 || size.depth == 4) ? size.depth : 8;
+    const bool scaled = !fz_colorspace_is_indexed(ctx, pixels->colorspace);
+    if (scaled && sameComponents && size.depth > 0 && size.depth != depth) {
+      decoded.keyDepth = size.depth;
+    }
+    const int colours = pixels->n - pixels->alpha;
+    decoded.colour = packedComponents(ctx, pixels, 0, colours, depth, scaled);
+    decoded.smaskInData = pdf_dict_get_int(ctx, original, PDF_NAME(SMaskInData));
+    if (pixels->alpha && decoded.smaskInData != 0 &&
+        !pdf_is_stream(ctx, pdf_dict_get(ctx, original, PDF_NAME(SMask)))) {
+      decoded.opacity = packedComponents(ctx, pixels, colours, 1, depth, scaled);
+    }
+    float decode[FZ_MAX_COLORS * 2];
+    decoded.shape = fz_new_image_from_compressed_buffer(
+        ctx, pixels->w, pixels->h, depth, pixels->colorspace, 72, 72,
+        pdf_dict_get_bool(ctx, original, PDF_NAME(Interpolate)), 0,
+        fileDecodeOf(ctx, original, pixels->colorspace, decode), nullptr, nullptr, nullptr);
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, pixels);
+    fz_drop_colorspace(ctx, named);
+    fz_drop_buffer(ctx, stream);
+  }
+  fz_catch(ctx) {
+    dropJpxSamples(ctx, decoded);
+    fz_rethrow(ctx);
+  }
+  return decoded;
+}
+
+// What the copy of a JPEG 2000 image says of its samples: their depth, the colour space they are
+// in, and a colour key scaled to that depth.
+void describeDecoded(fz_context* ctx, pdf_obj* copy, const JpxSamples& decoded) {
+  const int depth = decoded.shape->bpc;
+  pdf_dict_put_int(ctx, copy, PDF_NAME(BitsPerComponent), depth);
+  if (decoded.space != nullptr) pdf_dict_put(ctx, copy, PDF_NAME(ColorSpace), decoded.space);
+  pdf_obj* const key = pdf_dict_get(ctx, copy, PDF_NAME(Mask));
+  if (!pdf_is_array(ctx, key) || decoded.keyDepth == 0) return;
+  const int count = pdf_array_len(ctx, key);
+  pdf_obj* const scaled = pdf_dict_put_array(ctx, copy, PDF_NAME(Mask), count);
+  const double ratio = static_cast<double>(maxSample(depth)) / maxSample(decoded.keyDepth);
+  for (int i = 0; i < count; ++i) {
+    pdf_array_push_int(ctx, scaled, std::lround(pdf_array_get_int(ctx, key, i) * ratio));
+  }
+}
+
+// The soft mask a JPEG 2000 image carried in its codestream, as an image XObject of its own whose
+// samples under the regions hide the image.
+pdf_obj* opacityMask(fz_context* ctx, pdf_document* doc, const JpxSamples& decoded, fz_matrix ctm,
+                     const RegionList& regions, const float* fills) {
+  const fz_image* const image = decoded.shape;
+  fz_image* shape = nullptr;
+  fz_compressed_buffer* data = nullptr;
+  pdf_obj* mask = nullptr;
+  fz_var(shape);
+  fz_var(data);
+  fz_var(mask);
+  fz_try(ctx) {
+    shape = fz_new_image_from_compressed_buffer(ctx, image->w, image->h, image->bpc,
+                                                fz_device_gray(ctx), 72, 72, 0, 0, nullptr, nullptr,
+                                                nullptr, nullptr);
+    data = redactedSamples(ctx, decoded.opacity, shape, SampleRole::SoftMask, ctm, regions, fills);
+    mask = pdf_add_new_dict(ctx, doc, 8);
+    pdf_dict_put(ctx, mask, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(ctx, mask, PDF_NAME(Subtype), PDF_NAME(Image));
+    pdf_dict_put_int(ctx, mask, PDF_NAME(Width), image->w);
+    pdf_dict_put_int(ctx, mask, PDF_NAME(Height), image->h);
+    pdf_dict_put(ctx, mask, PDF_NAME(ColorSpace), PDF_NAME(DeviceGray));
+    pdf_dict_put_int(ctx, mask, PDF_NAME(BitsPerComponent), image->bpc);
+    if (decoded.smaskInData == 2) {
+      // Colours premultiplied by the opacity are colours blended with black.
+      pdf_obj* const matte = pdf_dict_put_array(ctx, mask, PDF_NAME(Matte), image->n);
+      for (int k = 0; k < image->n; ++k) pdf_array_push_int(ctx, matte, 0);
+    }
+    putSamples(ctx, doc, mask, data, image->w, image->h);
+  }
+  fz_always(ctx) {
+    fz_drop_compressed_buffer(ctx, data);
+    fz_drop_image(ctx, shape);
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, mask);
+    fz_rethrow(ctx);
+  }
+  return mask;
 }
 
 pdf_obj* redactedXObject(fz_context* ctx, pdf_document* doc, pdf_obj* original, fz_image* image,
                          SampleRole role, fz_matrix ctm, const RegionList& regions,
                          const float* fills) {
-  if (!pdf_is_stream(ctx, original) || pdf_is_jpx_image(ctx, original)) return nullptr;
+  const bool jpx = pdf_is_jpx_image(ctx, original);
+  if (!pdf_is_stream(ctx, original) || (jpx && role == SampleRole::Stencil)) return nullptr;
   pdf_obj* const softMask = pdf_dict_get(ctx, original, PDF_NAME(SMask));
   pdf_obj* const stencilMask = pdf_dict_get(ctx, original, PDF_NAME(Mask));
   const bool masked = pdf_is_stream(ctx, softMask) || pdf_is_stream(ctx, stencilMask);
   if (masked && image->mask == nullptr) return nullptr;
+  JpxSamples decoded;
+  fz_buffer* samples = nullptr;
   pdf_obj* copy = nullptr;
   pdf_obj* mask = nullptr;
+  pdf_obj* ownMask = nullptr;
   fz_compressed_buffer* data = nullptr;
+  fz_var(decoded);
+  fz_var(samples);
   fz_var(copy);
   fz_var(mask);
+  fz_var(ownMask);
   fz_var(data);
   fz_try(ctx) {
     if (pdf_is_stream(ctx, softMask)) {
@@ -482,30 +747,36 @@ pdf_obj* redactedXObject(fz_context* ctx, pdf_document* doc, pdf_obj* original, 
       mask = redactedXObject(ctx, doc, stencilMask, image->mask, SampleRole::Stencil, ctm, regions,
                              fills);
     }
-    if (!masked || mask != nullptr) {
-      data = redactedSamples(ctx, original, image, role, ctm, regions, fills);
-      copy = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, original));
-      // What described the old bytes, or other pictures of the same content, goes.
-      for (const char* key : {"Filter", "DecodeParms", "Length", "DL", "F", "FFilter",
-                              "FDecodeParms", "Alternates", "OPI", "SMaskInData"}) {
-        pdf_dict_dels(ctx, copy, key);
-      }
-      if (data->params.type == FZ_IMAGE_FAX) {
-        pdf_dict_put(ctx, copy, PDF_NAME(Filter), PDF_NAME(CCITTFaxDecode));
-        pdf_obj* const parms = pdf_dict_put_dict(ctx, copy, PDF_NAME(DecodeParms), 3);
-        pdf_dict_put_int(ctx, parms, PDF_NAME(K), -1);
-        pdf_dict_put_int(ctx, parms, PDF_NAME(Columns), image->w);
-        pdf_dict_put_int(ctx, parms, PDF_NAME(Rows), image->h);
-      } else {
-        pdf_dict_put(ctx, copy, PDF_NAME(Filter), PDF_NAME(FlateDecode));
-      }
-      if (pdf_is_stream(ctx, softMask)) pdf_dict_put(ctx, copy, PDF_NAME(SMask), mask);
-      if (pdf_is_stream(ctx, stencilMask)) pdf_dict_put(ctx, copy, PDF_NAME(Mask), mask);
-      pdf_update_stream(ctx, doc, copy, data->buffer, 1);
+    if (masked && mask == nullptr) break;
+    fz_image* shape = image;
+    if (jpx) {
+      decoded = decodedJpx(ctx, original);
+      shape = decoded.shape;
+      if (shape == nullptr) break;
+      // A soft mask has one component.
+      if (role == SampleRole::SoftMask && shape->n != 1) break;
+      samples = fz_keep_buffer(ctx, decoded.colour);
+    } else {
+      samples = pdf_load_stream(ctx, original);
     }
+    data = redactedSamples(ctx, samples, shape, role, ctm, regions, fills);
+    if (decoded.opacity != nullptr) {
+      ownMask = opacityMask(ctx, doc, decoded, ctm, regions, fills);
+    }
+    copy = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, original));
+    // Other pictures of the same content, and the codestream's own soft mask, go.
+    for (const char* key : {"Alternates", "OPI", "SMaskInData"}) pdf_dict_dels(ctx, copy, key);
+    if (jpx) describeDecoded(ctx, copy, decoded);
+    putSamples(ctx, doc, copy, data, shape->w, shape->h);
+    if (pdf_is_stream(ctx, softMask)) pdf_dict_put(ctx, copy, PDF_NAME(SMask), mask);
+    if (pdf_is_stream(ctx, stencilMask)) pdf_dict_put(ctx, copy, PDF_NAME(Mask), mask);
+    if (ownMask != nullptr) pdf_dict_put(ctx, copy, PDF_NAME(SMask), ownMask);
   }
   fz_always(ctx) {
     fz_drop_compressed_buffer(ctx, data);
+    fz_drop_buffer(ctx, samples);
+    dropJpxSamples(ctx, decoded);
+    pdf_drop_obj(ctx, ownMask);
     pdf_drop_obj(ctx, mask);
   }
   fz_catch(ctx) {
@@ -516,6 +787,28 @@ pdf_obj* redactedXObject(fz_context* ctx, pdf_document* doc, pdf_obj* original, 
 }
 
 }  // namespace
+
+pdf_obj* keyedInlineImageXObject(fz_context* ctx, pdf_document* doc, fz_image* image, fz_matrix ctm,
+                                 const RegionList& regions, const float* fills) {
+  fz_colorspace* space = image->colorspace;
+  if (fz_colorspace_is_indexed(ctx, space)) space = space->u.indexed.base;
+  if (deviceSpaceName(ctx, space) == nullptr) return nullptr;
+  fz_image* redacted = redactedInline(ctx, image, ctm, regions, fills);
+  if (redacted == nullptr) return nullptr;
+  pdf_obj* copy = nullptr;
+  fz_var(copy);
+  fz_try(ctx) {
+    copy = pdf_add_image(ctx, doc, redacted);
+    pdf_obj* const key = pdf_dict_put_array(ctx, copy, PDF_NAME(Mask), 2 * image->n);
+    for (int k = 0; k < 2 * image->n; ++k) pdf_array_push_int(ctx, key, image->colorkey[k]);
+  }
+  fz_always(ctx) fz_drop_image(ctx, redacted);
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, copy);
+    fz_rethrow(ctx);
+  }
+  return copy;
+}
 
 fz_image* blankedImage(fz_context* ctx, fz_image* image, bool inlineImage, fz_matrix ctm,
                        const RegionList& regions, const float* fills) {

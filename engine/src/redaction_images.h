@@ -25,16 +25,27 @@ ImageFill imageFill(fz_context* ctx, fz_image* image, SampleRole role, const flo
 // image matrix) whose samples touching each region take imageFill of that region's fill
 // (`fills`, three RGB values per region): its colour space, depth, Decode and colour key as they
 // were, its soft mask or stencil mask redacted the same way, its samples Flate-compressed (a
-// one-bit image as CCITT G4 or Flate, whichever is smaller). Null for an image whose samples
-// cannot be read as a stream (JPEG 2000): blankedImage takes it.
+// one-bit image as CCITT G4 or Flate, whichever is smaller). A JPEG 2000 image, for which there
+// is no encoder here, becomes Flate of its decoded samples in the colour space they are in (the
+// codestream's when the dictionary names none that fits) at the codestream's depth (8 bits for
+// depths a PDF image cannot have, and for those above 8, which MuPDF decodes to 8); the opacity
+// its codestream carries for SMaskInData becomes a soft mask of its own. Null for an image whose
+// mask MuPDF could not load, or a JPEG 2000 soft mask of several components: blankedImage takes
+// it.
 pdf_obj* redactedImageXObject(fz_context* ctx, pdf_document* doc, pdf_obj* original,
                               fz_image* image, fz_matrix ctm, const RegionList& regions,
                               const float* fills);
 
+// The same for an inline image with a colour key, which the content writer cannot give an inline
+// image: its redacted samples as a new image XObject with its key. Null when its colour space is
+// not a device space or a palette on one (blankedImage then takes it, and the key is lost).
+pdf_obj* keyedInlineImageXObject(fz_context* ctx, pdf_document* doc, fz_image* image, fz_matrix ctm,
+                                 const RegionList& regions, const float* fills);
+
 // The same for an image as MuPDF holds it. An inline image keeps its own samples as an XObject
-// does (but for a Lab one). Else (a JPEG 2000 XObject) it is redrawn from its decoded pixels: it
-// keeps Gray, RGB and CMYK (others become RGB), its 1-bit depth for 1-bit images and stencils or
-// else 8 bits, and its soft mask.
+// does. Else (an image redactedImageXObject cannot copy) it is redrawn from its decoded pixels:
+// it keeps Gray, RGB and CMYK (others become RGB), its 1-bit depth for 1-bit images and stencils
+// or else 8 bits, and its soft mask.
 fz_image* blankedImage(fz_context* ctx, fz_image* image, bool inlineImage, fz_matrix ctm,
                        const RegionList& regions, const float* fills);
 

@@ -7,6 +7,7 @@ pdftotext and pdftoppm's pixels. The check (`check-redactions`, and the host's n
 save) is tried where it must say clean and where it must not."""
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -36,6 +37,23 @@ def helvetica(pdf):
     return pdf.make_indirect(pikepdf.Dictionary(
         Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica,
         Encoding=pikepdf.Name.WinAnsiEncoding))
+
+
+def with_helvetica(pdf, page):
+    """Puts Helvetica into the page's resources as /F1."""
+    page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+
+
+def text_pdf(path, lines, rotate=None, size=9):
+    """Helvetica lines: (x, baseline, text) or (x, baseline, text, superscript)."""
+    content = ""
+    for line in lines:
+        x, y, text = line[:3]
+        content += "BT /F1 %g Tf %g %g Td (%s) Tj" % (size, x, y, text)
+        if len(line) > 3:
+            content += " /F1 %g Tf 3.5 Ts (%s) Tj 0 Ts" % (size * 0.6, line[3])
+        content += " ET\n"
+    page_pdf(path, content, rotate=rotate, extra=with_helvetica)
 
 
 def gray_image(pdf, rows, bpc=8):
@@ -71,12 +89,15 @@ def scan_rows(side, secret_top, bottom=255):
     return rows
 
 
-def script_for(regions, apply=True, save_as="out.pdf"):
-    """A session that drags each region (user space, on an unturned PAGE-high page) and applies
-    them, saving as `save_as` (None: the Save As is cancelled)."""
+def script_for(regions=(), apply=True, save_as="out.pdf", clicks=()):
+    """A session that drags each region (user space, on an unturned PAGE-high page) and clicks
+    each word mark at its page point (no alert may follow), then applies them, saving as
+    `save_as` (None: the Save As is cancelled)."""
     lines = ['menu "Redact..."', 'press "Arm tool" in "Quillmark Redact"']
     for x0, y0, x1, y1 in regions:
         lines.append("drag %d %d %d %d" % (x0, PAGE - y1, x1, PAGE - y0))
+    for x, y in clicks:
+        lines += ["click-at %g %g" % (x, y), "expect no-alert"]
     if apply:
         lines += ["answer yes", 'save-as "%s"' % save_as if save_as else "save-as cancel",
                   'press "Apply redactions..." in "Quillmark Redact"']
@@ -85,7 +106,6 @@ def script_for(regions, apply=True, save_as="out.pdf"):
 
 def read_png(path):
     """Rows of grey levels (the first channel) of an 8-bit PNG written by pdftoppm."""
-    import struct
     with open(path, "rb") as f:
         data = f.read()
     pos, chunks, width, height, channels = 8, b"", 0, 0, 1
@@ -137,10 +157,14 @@ class FixtureCase(unittest.TestCase):
         return subprocess.run([QUILLMARK, *args], capture_output=True, text=True, env=self.env,
                               cwd=self.dir)
 
-    def run_script(self, pdf, script, *extra):
+    def run_session(self, pdf, script, *extra):
         with open(self.path("session.qms"), "w") as f:
             f.write(script)
-        result = self.quillmark("run", pdf, self.path("session.qms"), *extra)
+        return self.quillmark("run", pdf, self.path("session.qms"), *extra)
+
+    def run_script(self, pdf, script, *extra):
+        """The transcript of a session that must succeed."""
+        result = self.run_session(pdf, script, *extra)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         return result.stdout
 
@@ -218,31 +242,30 @@ class ImageCheckTest(FixtureCase):
 
 
 class RunOutputTest(FixtureCase):
+    """`quillmark run -o` after an apply: the host's verification is printed, and a save whose
+    check fails is a failed run."""
+
+    REGION = (30, 190, 150, 215)
+
+    def setUp(self):
+        super().setUp()
+        self.pdf = self.path("text.pdf")
+        text_pdf(self.pdf, [(40, 200, "SECRETWORD")], size=12)
+
     def test_the_save_of_run_o_after_an_apply_prints_the_verification(self):
-        pdf = self.path("text.pdf")
-        page_pdf(pdf, "BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n",
-                 extra=lambda doc, page: page.Resources.__setitem__(
-                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
-        out = self.run_script(pdf, script_for([(30, 190, 150, 215)], save_as=None), "-o",
+        out = self.run_script(self.pdf, script_for([self.REGION], save_as=None), "-o",
                               self.path("saved.pdf"))
         self.assertTrue(out.endswith("note: Redaction verified: 1 regions clean\nsaved: " +
                                      self.path("saved.pdf") + "\n"), out)
 
-
     def test_a_save_whose_check_fails_is_a_run_whose_answer_is_no(self):
         # After the apply, a tickmark placed on the blackened region: the written file holds an
         # annotation there, which the check must report and the exit code must carry.
-        pdf = self.path("text.pdf")
-        page_pdf(pdf, "BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n",
-                 extra=lambda doc, page: page.Resources.__setitem__(
-                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
-        script = script_for([(30, 190, 150, 215)], save_as=None) + (
+        script = script_for([self.REGION], save_as=None) + (
             'menu "Tickmark Palette"\npress 1103 in "Quillmark Tickmarks"\n'
             "click-at 90 202\n")
-        with open(self.path("session.qms"), "w") as f:
-            f.write(script)
         saved = self.path("saved.pdf")
-        result = self.quillmark("run", pdf, self.path("session.qms"), "-o", saved)
+        result = self.run_session(self.pdf, script, "-o", saved)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertRegex(result.stderr,
                          r"^quillmark: Redaction check failed: page 1, region 30 190 150 215: "
@@ -260,10 +283,7 @@ class GivenRegionsTest(FixtureCase):
     def setUp(self):
         super().setUp()
         self.pdf = self.path("text.pdf")
-        page_pdf(self.pdf, "BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n"
-                           "BT /F1 12 Tf 40 100 Td (Stays here) Tj ET\n",
-                 extra=lambda doc, page: page.Resources.__setitem__(
-                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
+        text_pdf(self.pdf, [(40, 200, "SECRETWORD"), (40, 100, "Stays here")], size=12)
 
     def test_before_and_after_the_apply(self):
         self.redact(self.pdf, [(30, 190, 150, 215)])
@@ -298,18 +318,28 @@ class GivenRegionsTest(FixtureCase):
 
 
 
-def text_pdf(path, lines, rotate=None, size=9):
-    """Helvetica lines: (x, baseline, text) or (x, baseline, text, superscript)."""
-    content = ""
-    for line in lines:
-        x, y, text = line[:3]
-        content += "BT /F1 %g Tf %g %g Td (%s) Tj" % (size, x, y, text)
-        if len(line) > 3:
-            content += " /F1 %g Tf 3.5 Ts (%s) Tj 0 Ts" % (size * 0.6, line[3])
-        content += " ET\n"
-    page_pdf(path, content, rotate=rotate,
-             extra=lambda doc, page: page.Resources.__setitem__(
-                 "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
+class OverlappingRegionsTest(FixtureCase):
+    """Regions that overlap: each one's fill lies over part of the other, which the check takes
+    for the fill it is; a filled rectangle of the page's own inside a region is still found."""
+
+    CONTENT = ("BT /F1 12 Tf 40 200 Td (SECRETWORD) Tj ET\n"
+               "q 0 0 1 rg 160 195 30 10 re f Q\n")  # a bar, as a chart draws one
+
+    def test_overlapping_regions_are_verified_and_a_bar_inside_one_is_not(self):
+        pdf = self.path("overlap.pdf")
+        page_pdf(pdf, self.CONTENT, extra=with_helvetica)
+        for name, regions in [("one inside the other", [(30, 190, 150, 215), (60, 195, 100, 210)]),
+                              ("crossing", [(30, 190, 150, 215), (100, 180, 200, 205)])]:
+            with self.subTest(name):
+                out = self.redact(pdf, regions)
+                self.assertIn("note: Redaction verified: 2 regions clean\n", out)
+                self.assertNotIn("SECRETWORD", pdftotext(self.path("out.pdf")))
+                after = self.check(self.path("out.pdf"), *[(1, *r) for r in regions])
+                self.assertEqual(after.returncode, 0, after.stdout + after.stderr)
+        # The bar is no region's fill: it lies inside the second region without covering it.
+        before = self.check(pdf, (1, 30, 190, 150, 215), (1, 155, 190, 200, 215))
+        self.assertEqual(before.returncode, 1, before.stdout + before.stderr)
+        self.assertIn("filled path at 160,195", before.stdout)
 
 
 def pdftotext(pdf):
@@ -333,10 +363,7 @@ class WordMarkTest(FixtureCase):
 
     def word_mark(self, pdf, x, y):
         """Marks the word at page point (x, y), applies it; the transcript."""
-        return self.run_script(pdf, "\n".join([
-            'menu "Redact..."', 'press "Arm tool" in "Quillmark Redact"', "click-at %g %g" % (x, y),
-            "expect no-alert", "answer yes", 'save-as "out.pdf"',
-            'press "Apply redactions..." in "Quillmark Redact"']) + "\n")
+        return self.run_script(pdf, script_for(clicks=[(x, y)]))
 
     def test_a_word_on_tightly_set_lines_takes_only_itself(self):
         for name, rotate in [("upright", None), ("turned", 90)]:
@@ -371,9 +398,7 @@ class WordMarkTest(FixtureCase):
         pdf = self.path("words.pdf")
         text_pdf(pdf, self.LINES)
         marked = self.path("marked.pdf")
-        self.run_script(pdf, "\n".join([
-            'menu "Redact..."', 'press "Arm tool" in "Quillmark Redact"', "click-at 55 193"]) +
-            "\n", "-o", marked)
+        self.run_script(pdf, script_for(clicks=[(55, 193)], apply=False), "-o", marked)
         rects = redact_annotation_rects(marked)
         self.assertEqual(len(rects), 1)
         x0, y0, x1, y1 = rects[0]
@@ -541,7 +566,7 @@ class LeftInsideTest(FixtureCase):
 
     def test_the_words_of_structure_elements_whose_content_went(self):
         def extra(pdf, page):
-            page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+            with_helvetica(pdf, page)
             page.Resources.XObject = pikepdf.Dictionary(Fig=gray_image(pdf, [[0, 255] * 4] * 8))
             root = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructTreeRoot))
             para = pdf.make_indirect(pikepdf.Dictionary(
@@ -571,9 +596,7 @@ class LeftInsideTest(FixtureCase):
     def test_the_words_of_marked_content_that_lost_part_of_it(self):
         pdf = self.path("span.pdf")
         page_pdf(pdf, "/Span <</ActualText (INLINESECRET)>> BDC BT /F1 12 Tf 60 200 Td (Secret) "
-                      "Tj 200 0 Td (Kept) Tj ET EMC\n",
-                 extra=lambda doc, page: page.Resources.__setitem__(
-                     "/Font", pikepdf.Dictionary(F1=helvetica(doc))))
+                      "Tj 200 0 Td (Kept) Tj ET EMC\n", extra=with_helvetica)
         self.check_then_apply(pdf, ['text "Secret"'], ["INLINESECRET"], kept=["Kept"])
 
     def test_a_tiling_pattern_whose_cell_draws_inside(self):
@@ -593,14 +616,14 @@ class LeftInsideTest(FixtureCase):
             page.obj.Thumb = pdf.make_stream(b"THUMBSECRET" * 12, Width=4, Height=11,
                                              ColorSpace=pikepdf.Name.DeviceRGB,
                                              BitsPerComponent=8)
-            page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+            with_helvetica(pdf, page)
         pdf = self.path("thumb.pdf")
         page_pdf(pdf, "BT /F1 12 Tf 60 200 Td (Visible) Tj ET\n", extra=extra)
         self.check_then_apply(pdf, ["thumbnail the page's /Thumb image"], ["THUMBSECRET"])
 
     def test_a_hidden_layer_and_text_of_size_zero(self):
         def extra(pdf, page):
-            page.Resources.Font = pikepdf.Dictionary(F1=helvetica(pdf))
+            with_helvetica(pdf, page)
             layer = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG,
                                                          Name=pikepdf.String("Hidden")))
             page.Resources.Properties = pikepdf.Dictionary(L0=layer)
@@ -644,6 +667,21 @@ class ImagesPartlyInsideTest(FixtureCase):
             content = pdf.pages[0].Contents.read_bytes()
         self.assertIn(b"BI", content)
         self.assertNotIn(bytes([30, 30, 30, 30]), content)
+
+    def test_an_inline_image_with_a_colour_key(self):
+        # The key hides the left half (grey 128); the content writer gives an inline image no key,
+        # so the redacted copy must become an image XObject that keeps it.
+        data = bytes(([128] * 4 + [30] * 4) * 8)
+        rows = self.rows_after("q 100 0 0 100 100 100 cm BI /W 8 /H 8 /CS /G /BPC 8 "
+                               "/Mask [120 130] /F /AHx ID " + data.hex() + "> EI Q\n")
+        self.assertEqual(set(self.crop(rows, 100, 100, 150, 200)), {255})
+        self.assertEqual(set(self.crop(rows, 150, 100, 200, 200)), {0})
+        with pikepdf.open(self.path("out.pdf")) as pdf:
+            xobjects = pdf.pages[0].Resources.XObject
+            images = [xobjects[k] for k in xobjects.keys()]
+            self.assertEqual(len(images), 1)
+            self.assertEqual(plain(images[0].Mask), [120, 130])
+            self.assertEqual(images[0].read_bytes(), bytes(([128] * 4 + [0] * 4) * 8))
 
     def test_a_stencil_mask(self):
         def extra(pdf, page):
@@ -752,6 +790,43 @@ def described(image):
             for key in ("/ColorSpace", "/BitsPerComponent", "/Decode")}
 
 
+def jp2_boxes(data):
+    """The boxes of a JP2 file (or of a box's body): (type, body) pairs."""
+    boxes, at = [], 0
+    while at + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        size = size or len(data) - at
+        boxes.append((kind, data[at + 8:at + size]))
+        at += size
+    return boxes
+
+
+def jp2_box(kind, body):
+    return struct.pack(">I4s", 8 + len(body), kind) + body
+
+
+def jpeg2000(planes, depth, header=None):
+    """A lossless JPEG 2000 image written by opj_compress from `planes` (one list of rows of
+    samples per component, `depth` bits each): a bare codestream, or with `header` (boxes, maybe
+    none) a JP2 file whose header box gets those boxes."""
+    height, width = len(planes[0]), len(planes[0][0])
+    with tempfile.TemporaryDirectory() as folder:
+        raw = os.path.join(folder, "in.raw")
+        out = os.path.join(folder, "out.j2k" if header is None else "out.jp2")
+        with open(raw, "wb") as f:  # planar, big-endian above 8 bits
+            f.write(b"".join(v.to_bytes(2 if depth > 8 else 1, "big")
+                             for plane in planes for row in plane for v in row))
+        subprocess.run(["opj_compress", "-i", raw, "-o", out, "-n", "2", "-F",
+                        "%d,%d,%d,%d,u" % (width, height, len(planes), depth)],
+                       check=True, capture_output=True)
+        with open(out, "rb") as f:
+            data = f.read()
+    if not header:
+        return data
+    return b"".join(jp2_box(kind, body + b"".join(header) if kind == b"jp2h" else body)
+                    for kind, body in jp2_boxes(data))
+
+
 class ImageKindsTest(FixtureCase):
     """A redacted image keeps its colour space (Indexed with its palette, Separation, DeviceN,
     Lab, ICCBased), its bits per component and its Decode; its samples under the region take the
@@ -762,27 +837,39 @@ class ImageKindsTest(FixtureCase):
     SIDE = 20
     REGION = (100, 150, 150, 200)
 
-    def fixture(self, colour_space, n, bpc, top, decode=None):
+    @staticmethod
+    def sample(x, y, k, top):
+        return ((x * 7 + y * 13 + k * 5) * 37 % 256) * top // 255
+
+    def page_with(self, make_image, content=b"q 100 0 0 100 100 100 cm /Im Do Q\n",
+                  resources=None):
+        """A one-page file drawing the image `make_image(pdf)` makes as /Im."""
         pdf = pikepdf.new()
-        rows = []
-        for y in range(self.SIDE):
-            samples = [((x * 7 + y * 13 + k * 5) * 37 % 256) * top // 255
-                       for x in range(self.SIDE) for k in range(n)]
-            rows.append(pack(samples, bpc))
-        image = pdf.make_stream(zlib.compress(b"".join(rows)), Type=pikepdf.Name.XObject,
-                                Subtype=pikepdf.Name.Image, Width=self.SIDE, Height=self.SIDE,
-                                BitsPerComponent=bpc, Filter=pikepdf.Name.FlateDecode)
-        image.ColorSpace = colour_space(pdf)
-        if decode is not None:
-            image.Decode = decode
         page = pikepdf.Dictionary(
             Type=pikepdf.Name.Page, MediaBox=[0, 0, PAGE, PAGE],
-            Contents=pdf.make_stream(b"q 100 0 0 100 100 100 cm /Im Do Q\n"),
-            Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im=image)))
+            Contents=pdf.make_stream(content),
+            Resources=pikepdf.Dictionary(resources or {}))
+        if make_image is not None:
+            page.Resources.XObject = pikepdf.Dictionary(Im=make_image(pdf))
         pdf.pages.append(pikepdf.Page(page))
         path = self.path("image.pdf")
         pdf.save(path)
-        return path, rows
+        return path
+
+    def fixture(self, colour_space, n, bpc, top, decode=None):
+        rows = [pack([self.sample(x, y, k, top) for x in range(self.SIDE) for k in range(n)],
+                     bpc) for y in range(self.SIDE)]
+
+        def image(pdf):
+            made = pdf.make_stream(zlib.compress(b"".join(rows)), Type=pikepdf.Name.XObject,
+                                   Subtype=pikepdf.Name.Image, Width=self.SIDE,
+                                   Height=self.SIDE, BitsPerComponent=bpc,
+                                   Filter=pikepdf.Name.FlateDecode)
+            made.ColorSpace = colour_space(pdf)
+            if decode is not None:
+                made.Decode = decode
+            return made
+        return self.page_with(image), rows
 
     def image_after(self, path):
         out = self.redact(path, [self.REGION])
@@ -791,6 +878,35 @@ class ImageKindsTest(FixtureCase):
             xobjects = pdf.pages[0].Resources.XObject
             image = xobjects[list(xobjects.keys())[0]]
             return described(image), image.Filter, image.read_bytes()
+
+    def assert_samples(self, old, data, n, bpc, filled, tolerance=lambda x, y: 0):
+        """The samples `data` (n components, bpc bits, rows padded to bytes) are `old(x, y)`
+        outside the region, within `tolerance(x, y)`, and one value inside: `filled` if given."""
+        stride = (self.SIDE * n * bpc + 7) // 8
+        self.assertEqual(len(data), stride * self.SIDE)
+        inside = set()
+        for y in range(self.SIDE):
+            new = unpack(data, bpc, self.SIDE * n, y * stride)
+            for x in range(self.SIDE):
+                pixel = new[x * n:(x + 1) * n]
+                if y < 10 and x < 10:
+                    inside.add(tuple(pixel))
+                    continue
+                for was, now in zip(old(x, y), pixel):
+                    self.assertLessEqual(abs(was - now), tolerance(x, y), (x, y, old(x, y), pixel))
+        self.assertEqual(len(inside), 1, inside)
+        if filled is not None:
+            self.assertEqual(inside, {tuple(filled)})
+
+    def assert_shown_and_checked(self, path):
+        """What the region shows is black, or as near it as the image's colours go; the check,
+        after the fact, finds the image's pixels in the original and nothing in the copy."""
+        shown = self.grey_page(self.path("out.pdf"))
+        self.assertEqual(set(self.crop(shown, *self.REGION)), {0})
+        for pdf, code in [(path, 1), (self.path("out.pdf"), 0)]:
+            result = self.check(pdf, (1, *self.REGION))
+            self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+            self.assertEqual("image pixels" in result.stdout, code == 1, result.stdout)
 
     def test_every_kind_keeps_its_space_depth_and_samples_outside(self):
         def device(name):
@@ -856,29 +972,115 @@ class ImageKindsTest(FixtureCase):
                 after, filter_, data = self.image_after(path)
                 self.assertEqual(after, before)
                 self.assertEqual(filter_, "/FlateDecode")
-                stride = (self.SIDE * n * bpc + 7) // 8
-                self.assertEqual(len(data), stride * self.SIDE)
-                inside = set()
-                for y in range(self.SIDE):
-                    old = unpack(rows[y], bpc, self.SIDE * n)
-                    new = unpack(data, bpc, self.SIDE * n, y * stride)
-                    for x in range(self.SIDE):
-                        pixel = (old[x * n:(x + 1) * n], new[x * n:(x + 1) * n])
-                        if y < 10 and x < 10:
-                            inside.add(tuple(pixel[1]))
-                        else:
-                            self.assertEqual(pixel[1], pixel[0], (name, x, y))
-                self.assertEqual(len(inside), 1, inside)
-                if filled is not None:
-                    self.assertEqual(inside, {tuple(filled)})
-                # What the region shows is black or as near it as the image's colours go.
-                shown = self.grey_page(self.path("out.pdf"))
-                self.assertEqual(set(self.crop(shown, *self.REGION)), {0})
-                # The check, after the fact, on the original and on the copy.
-                for pdf, code in [(path, 1), (self.path("out.pdf"), 0)]:
-                    result = self.check(pdf, (1, *self.REGION))
-                    self.assertEqual(result.returncode, code, result.stdout + result.stderr)
-                    self.assertEqual("image pixels" in result.stdout, code == 1, result.stdout)
+                self.assert_samples(
+                    lambda x, y: unpack(rows[y], bpc, self.SIDE * n)[x * n:(x + 1) * n],
+                    data, n, bpc, filled)
+                self.assert_shown_and_checked(path)
+
+    def test_jpeg_2000_becomes_flate_of_its_samples_in_the_space_they_are_in(self):
+        side = range(self.SIDE)
+
+        def plane(k, depth):
+            return [[self.sample(x, y, k, 255) >> (8 - depth) if depth <= 8 else
+                     self.sample(x, y, k, 255) * 257 for x in side] for y in side]
+
+        # Opacity: opaque but for the right quarter, half seen through.
+        opacity = [[255 if x < 15 else 128 for x in side] for y in side]
+        rgb = [plane(k, 8) for k in range(3)]
+        alpha_channel = jp2_box(b"cdef", struct.pack(">H", 4) + b"".join(
+            struct.pack(">HHH", k, 0, k + 1) for k in range(3)) + struct.pack(">HHH", 3, 1, 0))
+        palette = pikepdf.Array([pikepdf.Name.Indexed, pikepdf.Name.DeviceRGB, 3,
+                                 pikepdf.String(bytes([255, 255, 255, 250, 0, 0, 9, 9, 9,
+                                                       0, 0, 200]))])
+        grey = {"/ColorSpace": pikepdf.Name.DeviceGray}
+        cases = [
+            # name, planes, depth, boxes added to a JP2 file's header (None: a bare codestream),
+            # dictionary, what the copy says of its samples, samples under the fill
+            ("grey 8 bits, bare", [plane(0, 8)], 8, None, grey,
+             {"/ColorSpace": "/DeviceGray", "/BitsPerComponent": 8}, [0]),
+            ("grey 4 bits", [plane(0, 4)], 4, None, grey, {"/BitsPerComponent": 4}, [0]),
+            ("grey 1 bit", [plane(0, 1)], 1, (), grey, {"/BitsPerComponent": 1}, [0]),
+            # Decoded to 8 bits, and so written; the colour key follows.
+            ("grey 16 bits, colour key", [plane(0, 16)], 16, (),
+             dict(grey, **{"/Mask": pikepdf.Array([60000, 65535])}),
+             {"/BitsPerComponent": 8, "/Mask": [233, 255]}, [0]),
+            ("Indexed", [plane(0, 2)], 8, None, {"/ColorSpace": palette},
+             {"/ColorSpace": plain(palette), "/BitsPerComponent": 8}, [2]),
+            ("RGB, no colour space named", rgb, 8, (), {},
+             {"/ColorSpace": "/DeviceRGB", "/BitsPerComponent": 8}, [0, 0, 0]),
+            ("RGB, a colour space that does not fit it", rgb, 8, (), grey,
+             {"/ColorSpace": "/DeviceRGB"}, [0, 0, 0]),
+            ("RGB and opacity, SMaskInData 1", rgb + [opacity], 8, (alpha_channel,),
+             {"/SMaskInData": 1}, {"/ColorSpace": "/DeviceRGB", "/SMaskInData": None},
+             [0, 0, 0]),
+            ("RGB and opacity, SMaskInData 2", rgb + [opacity], 8, (alpha_channel,),
+             {"/SMaskInData": 2}, {"/SMaskInData": None}, [0, 0, 0]),
+        ]
+        for name, planes, depth, jp2, dictionary, expected, filled in cases:
+            with self.subTest(name):
+                stream = jpeg2000(planes, depth, jp2)
+
+                def image(pdf):
+                    made = pdf.make_stream(stream, Type=pikepdf.Name.XObject,
+                                           Subtype=pikepdf.Name.Image, Width=self.SIDE,
+                                           Height=self.SIDE, Filter=pikepdf.Name.JPXDecode)
+                    for key, value in dictionary.items():
+                        made[key] = value
+                    return made
+                path = self.page_with(image)
+                self.redact(path, [self.REGION])
+                with pikepdf.open(self.path("out.pdf")) as pdf:
+                    xobjects = pdf.pages[0].Resources.XObject
+                    copy = xobjects[list(xobjects.keys())[0]]
+                    self.assertIn(copy.Filter, ["/FlateDecode"] +
+                                  (["/CCITTFaxDecode"] if depth == 1 else []))
+                    for key, value in expected.items():
+                        self.assertEqual(plain(copy[key]) if key in copy else None, value, key)
+                    bpc, n = int(copy.BitsPerComponent), 3 if len(planes) > 2 else 1
+                    data = (copy.read_bytes() if bpc > 1 else
+                            pikepdf.PdfImage(copy).as_pil_image().tobytes())
+                    written = [[v >> (depth - bpc) for v in row] for p in planes for row in p]
+                    seen_through = (lambda x, y: 1 if opacity[y][x] < 255 else 0) \
+                        if len(planes) == 4 else (lambda x, y: 0)
+                    self.assert_samples(
+                        lambda x, y: [written[k * self.SIDE + y][x] for k in range(n)],
+                        data, n, bpc, filled, seen_through)
+                    if len(planes) == 4:
+                        # The codestream's opacity is the soft mask, hiding what lay under the
+                        # region; colours it premultiplied are premultiplied with black.
+                        mask = copy.SMask
+                        self.assertEqual(described(mask), {
+                            "/ColorSpace": "/DeviceGray", "/BitsPerComponent": 8,
+                            "/Decode": None})
+                        self.assertEqual(plain(mask.get("/Matte")),
+                                         [0, 0, 0] if dictionary["/SMaskInData"] == 2 else None)
+                        self.assert_samples(lambda x, y: [opacity[y][x]], mask.read_bytes(), 1,
+                                            8, [0])
+                self.assert_shown_and_checked(path)
+
+    def test_a_lab_inline_image_keeps_its_space_and_decode(self):
+        decode = [0, 100, -100, 100, -100, 100]
+        rows = [bytes(self.sample(x, y, k, 255) for x in range(self.SIDE) for k in range(3))
+                for y in range(self.SIDE)]
+        content = ("q 100 0 0 100 100 100 cm BI /W %d /H %d /CS /L0 /BPC 8 /D [%s] /F /AHx ID "
+                   "%s> EI Q\n" % (self.SIDE, self.SIDE, " ".join(map(str, decode)),
+                                   b"".join(rows).hex())).encode()
+        lab = pikepdf.Array([pikepdf.Name.Lab, pikepdf.Dictionary(
+            WhitePoint=[0.9505, 1, 1.089], Range=[-100, 100, -100, 100])])
+        path = self.page_with(None, content, {"/ColorSpace": pikepdf.Dictionary(L0=lab)})
+        self.redact(path, [self.REGION])
+        with pikepdf.open(self.path("out.pdf")) as pdf:
+            images = [op.operands[0] for op in pikepdf.parse_content_stream(pdf.pages[0])
+                      if op.operator == pikepdf.Operator("INLINE IMAGE")]
+            self.assertEqual(len(images), 1)
+            image = images[0]
+            self.assertEqual(plain(image.obj.D), decode)  # pikepdf leaves /D unabbreviated
+            self.assertEqual((image.obj.ColorSpace, int(image.obj.BitsPerComponent)),
+                             ("/L0", 8))
+            self.assertEqual(plain(pdf.pages[0].Resources.ColorSpace.L0), plain(lab))
+            self.assert_samples(lambda x, y: list(rows[y][3 * x:3 * x + 3]),
+                                image.read_bytes(), 3, 8, None)
+        self.assert_shown_and_checked(path)
 
     def test_a_grey_jpeg_becomes_flate_of_its_own_samples(self):
         from io import BytesIO
@@ -887,18 +1089,10 @@ class ImageKindsTest(FixtureCase):
         picture.putdata([(x * 4 + y * 2) % 256 for y in range(64) for x in range(64)])
         jpeg = BytesIO()
         picture.save(jpeg, "JPEG", quality=90)
-        pdf = pikepdf.new()
-        image = pdf.make_stream(jpeg.getvalue(), Type=pikepdf.Name.XObject,
-                                Subtype=pikepdf.Name.Image, Width=64, Height=64,
-                                ColorSpace=pikepdf.Name.DeviceGray, BitsPerComponent=8,
-                                Filter=pikepdf.Name.DCTDecode)
-        page = pikepdf.Dictionary(
-            Type=pikepdf.Name.Page, MediaBox=[0, 0, PAGE, PAGE],
-            Contents=pdf.make_stream(b"q 100 0 0 100 100 100 cm /Im Do Q\n"),
-            Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im=image)))
-        pdf.pages.append(pikepdf.Page(page))
-        path = self.path("image.pdf")
-        pdf.save(path)
+        path = self.page_with(lambda pdf: pdf.make_stream(
+            jpeg.getvalue(), Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image, Width=64,
+            Height=64, ColorSpace=pikepdf.Name.DeviceGray, BitsPerComponent=8,
+            Filter=pikepdf.Name.DCTDecode))
         with pikepdf.open(path) as pdf:
             decoded = pikepdf.PdfImage(pdf.pages[0].Resources.XObject.Im)
             original = list(decoded.as_pil_image().getdata())
