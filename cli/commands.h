@@ -39,6 +39,8 @@ struct RunRequest {
   std::optional<std::filesystem::path> output;
   std::filesystem::path plugIns;
 };
+// The folder the quillmark program is in.
+std::filesystem::path programFolder();
 // The plug-ins folder beside the executable.
 std::filesystem::path defaultPlugInsFolder();
 int runScript(const RunRequest& request, std::ostream& out, std::ostream& err);

@@ -9,7 +9,7 @@
 
 #include "commands.h"
 #include "exit_codes.h"
-#include "workbench/workbench.h"
+#include "workbench/module.h"
 
 namespace cli {
 
@@ -23,21 +23,22 @@ int runOpen(const OpenRequest& request, std::ostream& out, std::ostream& err) {
   sigaddset(&endings, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &endings, nullptr);
 
-  std::optional<workbench::Workbench> bench;
+  std::optional<workbench::LoadedWorkbench> bench;
   try {
-    bench.emplace(workbench::Options{request.documents, request.plugIns, request.port});
+    bench.emplace(programFolder() / workbench::kModuleFileName,
+                  workbench::Options{request.documents, request.plugIns, request.port});
   } catch (const std::exception& error) {
     err << "quillmark: " << error.what() << '\n';
     return kExitUnusable;
   }
-  out << "Quillmark workbench: " << bench->url() << std::endl;
+  out << "Quillmark workbench: " << bench->workbench().url() << std::endl;
 
   std::jthread signals([&endings, &bench](std::stop_token) {
     int taken = 0;
     sigwait(&endings, &taken);
-    if (taken != 0) bench->stop();
+    if (taken != 0) bench->workbench().stop();
   });
-  bench->run();
+  bench->workbench().run();
   // The page's Quit ended it: wake the signal thread with a signal of its own set.
   pthread_kill(signals.native_handle(), SIGTERM);
   signals.join();

@@ -35,11 +35,13 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-std::filesystem::path defaultPlugInsFolder() {
+std::filesystem::path programFolder() {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  return (error ? std::filesystem::current_path() : executable.parent_path()) / "plugins";
+  return error ? std::filesystem::current_path() : executable.parent_path();
 }
+
+std::filesystem::path defaultPlugInsFolder() { return programFolder() / "plugins"; }
 
 int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
   const std::string name = request.script.string();

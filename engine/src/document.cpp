@@ -163,6 +163,8 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
   imageAreas.clear();
   pages.clear();
   objects.clear();
+  geometries.clear();
+  boxesMayChange();
   pdf = std::move(loaded);
   path = from;
   pageCount = std::max(count, 0);

@@ -151,6 +151,12 @@ struct Document::Impl {
   std::unordered_map<int, std::vector<Word>> recognised;
   std::unordered_map<int, PageImage> images;
   detail::PageMap pages;
+  // Each page's geometry as worked out last, with the revision of the boxes it was worked out
+  // at. Any change that could move a page's boxes starts a new revision (boxesMayChange): a box,
+  // turn, user unit or parent put into any dictionary, an array inside the document changed, a
+  // redaction or text layer, a step undone or redone, the file read again.
+  std::unordered_map<int, std::pair<std::uint64_t, PageGeometry>> geometries;
+  std::uint64_t boxesRevision = 0;
   // The file was saved incrementally and is read again at the next use.
   bool reloadPending = false;
   // Redactions applied since the file was last written; kept across the reload after a save
@@ -178,6 +184,7 @@ struct Document::Impl {
   void adoptLock(detail::UniqueFd held) { lock = std::move(held); }
   // Called before every change: opens a step when none is open.
   void changing();
+  void boxesMayChange() { ++boxesRevision; }
   // Regions the open step applied.
   void noteApplied(const std::vector<RedactionRegion>& regions);
   // After a complete rewrite nothing counts as applied any more.

@@ -30,10 +30,18 @@ Place placeOf(fz_context* ctx, pdf_document* doc) {
 void Document::Impl::changing() {
   if (stepOpen || doc()->journal == nullptr) return;
   fz_context* const ctx = this->ctx();
-  const Place place = placeOf(ctx, doc());
-  placeAtOpen = {place.position, place.steps};
-  runMupdf(ctx, "Cannot change " + name(),
-           [&]() noexcept { pdf_begin_operation(ctx, doc(), "change"); });
+  // MuPDF finds its place in the history by walking every step, so it is asked only while
+  // applied redactions are kept by their steps: a long session of marks would otherwise walk
+  // its whole history twice for every mark.
+  if (!appliedBySteps.empty()) {
+    const Place place = placeOf(ctx, doc());
+    placeAtOpen = {place.position, place.steps};
+  }
+  // The message is made only when it is needed: this runs on the first change of every gesture.
+  if (const auto error =
+          detail::tryMupdf(ctx, [&]() noexcept { pdf_begin_operation(ctx, doc(), "change"); })) {
+    detail::throwFailure("Cannot change " + name(), *error);
+  }
   stepOpen = true;
 }
 
@@ -53,15 +61,21 @@ void Document::closeStep() {
   if (!impl_ || !impl_->stepOpen) return;
   Impl& d = self();
   fz_context* const ctx = d.ctx();
-  const Place before{d.placeAtOpen.first, d.placeAtOpen.second};
   d.stepOpen = false;
-  runMupdf(ctx, "Cannot change " + d.name(), [&]() noexcept { pdf_end_operation(ctx, d.doc()); });
-  const Place after = placeOf(ctx, d.doc());
+  if (const auto error =
+          detail::tryMupdf(ctx, [&]() noexcept { pdf_end_operation(ctx, d.doc()); })) {
+    detail::throwFailure("Cannot change " + d.name(), *error);
+  }
   auto& bySteps = d.appliedBySteps;
+  // With no redaction kept by its step and none applied in this one, no place is needed.
+  if (bySteps.empty() && d.appliedNow.empty()) return;
+  const Place before{d.placeAtOpen.first, d.placeAtOpen.second};
+  const Place after = placeOf(ctx, d.doc());
   if (after.steps == 0) {
     // MuPDF dropped its history (it had to repair the file): what was applied stays applied.
     for (auto& [place, regions] : bySteps) place = 0;
-  } else if (after.position != before.position || after.steps != before.steps) {
+  } else if (!bySteps.empty() &&
+             (after.position != before.position || after.steps != before.steps)) {
     // A new step, the last one: whatever could have been redone is gone.
     std::erase_if(bySteps, [&](const auto& entry) { return entry.first >= after.position; });
   }
@@ -113,6 +127,8 @@ void Document::Impl::afterHistoryMove() {
   imageAreas.clear();
   recognised.clear();
   images.clear();
+  geometries.clear();
+  boxesMayChange();
   pages.clear();
   pages.build(doc(), pageCount);
 }

@@ -81,6 +81,22 @@ bool wouldLoop(fz_context* ctx, pdf_obj* value, pdf_obj* container) {
   return false;
 }
 
+// Whether putting into `container` (as its handle holds it) could make a loop at all. Into an
+// indirect object it cannot: what a handle holds is an object made here or a value as it is
+// stored in another object, and neither is ever the body of an indirect object, which is the
+// only way a direct value could lead back into one.
+bool mayLoop(fz_context* ctx, pdf_obj* container) { return !pdf_is_indirect(ctx, container); }
+
+// Whether an entry under `key` can move a page's boxes: the boxes, turn and user unit a page
+// reads, from itself or the parents it inherits them from.
+bool keyMovesBoxes(pdf_obj* key) {
+  for (pdf_obj* const moving : {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate),
+                                PDF_NAME(UserUnit), PDF_NAME(Parent)}) {
+    if (key == moving) return true;
+  }
+  return false;
+}
+
 // Names and keys are NUL-terminated inside MuPDF.
 std::string nameText(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) {
@@ -309,12 +325,13 @@ void Document::dictPut(ObjHandle dict, Key name, ObjHandle value) {
     pdf_obj* const target = pdf_resolve_indirect_chain(ctx, container);
     isDict = pdf_is_dict(ctx, target);
     if (!isDict) return;
-    loops = wouldLoop(ctx, item, target);
+    loops = mayLoop(ctx, container) && wouldLoop(ctx, item, target);
     if (!loops) pdf_dict_put(ctx, target, nameOf(name), item);
   });
   if (!isDict) wrongType(type(dict), ObjType::Dict);
   if (loops)
     throw HostError(HostErrorCode::BadArgument, "A dictionary cannot be put inside itself.");
+  if (keyMovesBoxes(nameOf(name))) d.boxesMayChange();
 }
 
 void Document::dictPutString(ObjHandle dict, Key name, std::span<const char> bytes) {
@@ -329,6 +346,7 @@ void Document::dictPutString(ObjHandle dict, Key name, std::span<const char> byt
     if (isDict) pdf_dict_put_string(ctx, target, nameOf(name), bytes.data(), bytes.size());
   });
   if (!isDict) wrongType(type(dict), ObjType::Dict);
+  if (keyMovesBoxes(nameOf(name))) d.boxesMayChange();
 }
 
 ObjHandle Document::dictGet(ObjHandle dict, std::string_view name) {
@@ -376,15 +394,19 @@ void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
   pdf_obj* const container = d.objects.get(array);
   pdf_obj* const item = d.objects.get(value);
   bool isArray = false;
+  bool placed = false;
   int length = 0;
   bool loops = false;
   runMupdf(ctx, "Cannot change an array", [&]() noexcept {
     pdf_obj* const target = pdf_resolve_indirect_chain(ctx, container);
     isArray = pdf_is_array(ctx, target);
     if (!isArray) return;
+    // An array already in the document may be a page's box; a new one is not, until it is put
+    // under a key that moves boxes.
+    placed = target != container || pdf_obj_parent_num(ctx, target) != 0;
     length = pdf_array_len(ctx, target);
     if (index < 0 || index > length) return;
-    loops = wouldLoop(ctx, item, target);
+    loops = mayLoop(ctx, container) && wouldLoop(ctx, item, target);
     if (loops) return;
     if (index == length) {
       pdf_array_push(ctx, target, item);
@@ -399,6 +421,7 @@ void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
                                                     std::to_string(length) + ".");
   }
   if (loops) throw HostError(HostErrorCode::BadArgument, "An array cannot be put inside itself.");
+  if (placed) d.boxesMayChange();
 }
 
 int Document::arrayLength(ObjHandle array) {

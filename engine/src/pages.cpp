@@ -170,6 +170,10 @@ int Document::pageTurn(int pageNum) {
 
 PageGeometry Document::pageGeometry(int pageNum) {
   Impl& d = self();
+  if (const auto known = d.geometries.find(pageNum);
+      known != d.geometries.end() && known->second.first == d.boxesRevision) {
+    return known->second.second;
+  }
   fz_context* const ctx = d.ctx();
   pdf_obj* const page = d.page(pageNum);
   fz_rect box{};
@@ -203,6 +207,7 @@ PageGeometry Document::pageGeometry(int pageNum) {
   geometry.width = shown.x1 - shown.x0;
   geometry.height = shown.y1 - shown.y0;
   geometry.turn = turn;
+  d.geometries.insert_or_assign(pageNum, std::pair{d.boxesRevision, geometry});
   return geometry;
 }
 

@@ -404,6 +404,7 @@ ObjHandle Document::createRedaction(int pageNum, std::span<const Quad> given,
 std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle> marks) {
   Impl& d = self();
   d.changing();
+  d.boxesMayChange();
   fz_context* const ctx = d.ctx();
   pdf_document* const doc = d.doc();
 

@@ -45,6 +45,7 @@ double length(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 void Document::addTextLayer(int pageNum, std::span<const Word> words) {
   Impl& d = self();
   d.changing();
+  d.boxesMayChange();
   fz_context* const ctx = d.ctx();
   pdf_document* const doc = d.doc();
   pdf_obj* const page = d.page(pageNum);

@@ -75,14 +75,6 @@ void Put(CosObj dict, const char* key, CosObj value) {
 
 CosObj Name(CosDoc doc, const char* name) { return gCos->CosNewName(doc, false, NameAtom(name)); }
 
-// White; `one` is the number 1, which the three entries share (a number is never changed where
-// it stands, so sharing it writes the same bytes as three of them).
-CosObj NewWhite(CosDoc doc, CosObj one) {
-  const CosObj colour = gCos->CosNewArray(doc, false, 3);
-  for (std::int32_t i = 0; i < 3; ++i) gCos->CosArrayPut(colour, i, one);
-  return colour;
-}
-
 CosObj NewNoBorder(CosDoc doc) {
   const CosObj border = gCos->CosNewDict(doc, false, 2);
   Put(border, "W", gCos->CosNewInteger(doc, false, 0));
@@ -90,11 +82,29 @@ CosObj NewNoBorder(CosDoc doc) {
   return border;
 }
 
+// The frame WriteMarkFields wrote last, until ApplyPlainFrame comes to the same dictionary: a mark
+// is framed by both, one after the other, and the second time the frame's objects are put back
+// as they are instead of being made again. Putting them back still replaces whatever was put
+// under BS, C or IC in between.
+struct WrittenFrame {
+  CosObj dict;
+  CosObj border;
+  CosObj white;
+  unsigned handshake;  // handles belong to the host that gave them
+};
+WrittenFrame gLastFrame{};
+
 void PutPlainFrame(CosDoc doc, CosObj dict) {
-  Put(dict, "BS", NewNoBorder(doc));
+  const CosObj border = NewNoBorder(doc);
+  Put(dict, "BS", border);
+  // One white array serves C and IC alike, its three entries one number 1: a number or array is
+  // never changed where it stands, so sharing them writes the same bytes as making each anew.
   const CosObj one = gCos->CosNewFixed(doc, false, RealToFixed(1.0));
-  Put(dict, "C", NewWhite(doc, one));
-  Put(dict, "IC", NewWhite(doc, one));
+  const CosObj white = gCos->CosNewArray(doc, false, 3);
+  for (std::int32_t i = 0; i < 3; ++i) gCos->CosArrayPut(white, i, one);
+  Put(dict, "C", white);
+  Put(dict, "IC", white);
+  gLastFrame = {dict, border, white, gHandshakes};
 }
 
 }  // namespace
@@ -154,7 +164,17 @@ void GroupWith(PDAnnot annot, PDAnnot first) {
   Put(dict, "RT", Name(gCos->CosObjGetDoc(dict), "Group"));
 }
 
-void ApplyPlainFrame(CosObj annotDict) { PutPlainFrame(gCos->CosObjGetDoc(annotDict), annotDict); }
+void ApplyPlainFrame(CosObj annotDict) {
+  const WrittenFrame written = gLastFrame;
+  gLastFrame = {};
+  if (written.dict != nullptr && written.dict == annotDict && written.handshake == gHandshakes) {
+    Put(annotDict, "BS", written.border);
+    Put(annotDict, "C", written.white);
+    Put(annotDict, "IC", written.white);
+    return;
+  }
+  PutPlainFrame(gCos->CosObjGetDoc(annotDict), annotDict);
+}
 
 CosObj MakeAppearanceForm(CommandScope& scope, CosDoc doc, const char* content, int width,
                           int height, PageTurn turn) {

@@ -1,6 +1,7 @@
 #include "palettes/tickmark_palette.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "host/host_tables.h"
 #include "marks/legend.h"
@@ -118,12 +119,37 @@ LRESULT PaletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void OpenTickmarkPalette() { ShowPalette(kDesign); }
 
+namespace {
+
+// The status line as this palette last wrote it, and into which window: every tick placed
+// refreshes it, and the same words need not go through the window system again. A window
+// handle is never given twice, and a load into another host starts afresh.
+struct WrittenStatus {
+  HWND window;
+  unsigned handshake;
+  char text[160];
+};
+WrittenStatus gWrittenStatus{};
+
+void ShowStatus(HWND paletteWindow, const char* text) {
+  if (gWrittenStatus.window == paletteWindow && gWrittenStatus.handshake == gHandshakes &&
+      std::strcmp(gWrittenStatus.text, text) == 0) {
+    return;
+  }
+  gWrittenStatus.window = nullptr;
+  if (!SetDlgItemText(paletteWindow, kTickStatusId, text)) return;
+  gWrittenStatus.window = paletteWindow;
+  gWrittenStatus.handshake = gHandshakes;
+  std::snprintf(gWrittenStatus.text, sizeof gWrittenStatus.text, "%s", text);
+}
+
+}  // namespace
+
 void RefreshTickmarkStatus() {
   const HWND paletteWindow = PaletteWindow(palette);
   if (paletteWindow == nullptr) return;
   if (toolState != ToolState::Tickmark) {
-    SetDlgItemText(paletteWindow, kTickStatusId,
-                   "Select a tickmark, then click the PDF to place it.");
+    ShowStatus(paletteWindow, "Select a tickmark, then click the PDF to place it.");
     return;
   }
   const TickmarkEntry tick = CurrentTick();
@@ -132,7 +158,7 @@ void RefreshTickmarkStatus() {
   std::snprintf(status, sizeof status,
                 "Armed: %s \x97 %s.  Click the page to place.  Right-click cancels.", tick.code,
                 tick.meaning);
-  SetDlgItemText(paletteWindow, kTickStatusId, status);
+  ShowStatus(paletteWindow, status);
 }
 
 namespace {

@@ -4,10 +4,12 @@ import hashlib
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.request
 
 import pikepdf
 
@@ -95,6 +97,64 @@ class BadInputTest(CliCase):
         for args in ([], ["marks"], ["frobnicate"], ["ledger", self.path("l.pdf"), "--pages", "0"]):
             with self.subTest(args=args):
                 self.assertEqual(run(*args).returncode, 2)
+
+
+class WorkbenchModuleTest(CliCase):
+    """`quillmark open` loads the workbench from the module beside the program; no other command
+    does, and a module that is missing or not this program's gives one clear line."""
+
+    def test_the_module_beside_quillmark_serves_the_page_until_a_polite_kill(self):
+        with subprocess.Popen([QUILLMARK, "open", self.sample], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True) as server:
+            try:
+                first = server.stdout.readline()
+                self.assertTrue(first.startswith("Quillmark workbench: http://127.0.0.1:"),
+                                first + server.stderr.read() if not first else first)
+                url = first.split(": ", 1)[1].strip()
+                direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+                with direct.open(url, timeout=10) as answer:
+                    self.assertEqual(answer.status, 200)
+            finally:
+                server.send_signal(signal.SIGTERM)
+                out, err = server.communicate(timeout=20)
+            self.assertEqual(server.returncode, 0, err)
+            self.assertIn("Quillmark workbench ended.", out)
+
+    def test_a_module_missing_or_not_this_programs_is_one_line_and_exit_2(self):
+        program_dir = os.path.join(self.dir, "program")
+        os.mkdir(program_dir)
+        program = os.path.join(program_dir, "quillmark")
+        shutil.copy2(QUILLMARK, program)
+        module = os.path.join(program_dir, "quillmark-workbench.so")
+        plug_in = os.path.join(os.path.dirname(QUILLMARK), "plugins", "Brenmoor.api")
+        cases = [
+            ("missing", None, "the workbench cannot be loaded ("),
+            ("not a library", b"this is not a module\n" * 10, "the workbench cannot be loaded ("),
+            ("another library", plug_in, "is not the workbench of this quillmark"),
+        ]
+        for name, content, expected in cases:
+            with self.subTest(name):
+                if os.path.exists(module):
+                    os.remove(module)
+                if isinstance(content, bytes):
+                    with open(module, "wb") as f:
+                        f.write(content)
+                elif content is not None:
+                    shutil.copy2(content, module)
+                before = sha256(self.sample)
+                result = subprocess.run([program, "open", self.sample], capture_output=True,
+                                        text=True, timeout=30)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                lines = result.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertTrue(lines[0].startswith("quillmark: "), lines[0])
+                self.assertIn(expected, lines[0])
+                self.assertIn(module, lines[0])
+                self.assertEqual(sha256(self.sample), before)
+        # The other commands never load it.
+        result = subprocess.run([program, "marks", self.sample], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
 
 
 class DemoTest(CliCase):

@@ -141,6 +141,85 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The turn alone is the turn of the page's geometry: whole quarter turns taken modulo 360,
 // inherited from the tree, anything else no turn.
+// A page's geometry is worked out once and kept; every change that moves its boxes shows at
+// once, whether the box is replaced, changed where it stands, turned or scaled.
+struct BoxChange {
+  const char* name;
+  std::function<void(Document&, engine::ObjHandle page)> change;
+  double width;
+  int turn;
+};
+
+void PrintTo(const BoxChange& c, std::ostream* os) { *os << c.name; }
+
+class BoxChangeTest : public PagesTest, public ::testing::WithParamInterface<BoxChange> {};
+
+TEST_P(BoxChangeTest, AChangedBoxShowsInTheGeometryAtOnce) {
+  const auto path = file("ledger.pdf");
+  samples::writeLedger(path, 2);
+  Document doc = Document::open(path, engine::OpenFor::Marking);
+  const engine::PageGeometry before = doc.pageGeometry(0);
+  ASSERT_DOUBLE_EQ(before.width, 612);
+  // Changes that move no box keep what was worked out.
+  const engine::ObjHandle page = doc.pageObject(0);
+  const engine::ObjHandle spare = doc.newArray(2);
+  doc.arrayPut(spare, 0, doc.newInteger(7));
+  doc.dictPut(page, "Spare", spare);
+  EXPECT_DOUBLE_EQ(doc.pageGeometry(0).width, 612);
+  GetParam().change(doc, page);
+  EXPECT_DOUBLE_EQ(doc.pageGeometry(0).width, GetParam().width);
+  EXPECT_EQ(doc.pageGeometry(0).turn, GetParam().turn);
+  EXPECT_DOUBLE_EQ(doc.pageGeometry(1).width, 612);
+}
+
+engine::ObjHandle box(Document& doc, int width, int height) {
+  const engine::ObjHandle made = doc.newArray(4);
+  const int corners[] = {0, 0, width, height};
+  for (int i = 0; i < 4; ++i) doc.arrayPut(made, i, doc.newInteger(corners[i]));
+  return made;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, BoxChangeTest,
+    ::testing::Values(BoxChange{"NewMediaBox",
+                                [](Document& doc, engine::ObjHandle page) {
+                                  doc.dictPut(page, "MediaBox", box(doc, 300, 400));
+                                },
+                                300, 0},
+                      BoxChange{"MediaBoxChangedWhereItStands",
+                                [](Document& doc, engine::ObjHandle page) {
+                                  doc.arrayPut(doc.dictGet(page, "MediaBox"), 2,
+                                               doc.newInteger(200));
+                                },
+                                200, 0},
+                      BoxChange{"CropBox",
+                                [](Document& doc, engine::ObjHandle page) {
+                                  doc.dictPut(page, "CropBox", box(doc, 100, 100));
+                                },
+                                100, 0},
+                      BoxChange{"Turned",
+                                [](Document& doc, engine::ObjHandle page) {
+                                  doc.dictPut(page, "Rotate", doc.newInteger(90));
+                                },
+                                792, 90},
+                      BoxChange{"UserUnit",
+                                [](Document& doc, engine::ObjHandle page) {
+                                  doc.dictPut(page, "UserUnit", doc.newReal(2));
+                                },
+                                1224, 0},
+                      BoxChange{"Undone",
+                                [](Document& doc, engine::ObjHandle page) {
+                                  doc.closeStep();
+                                  doc.dictPut(page, "MediaBox", box(doc, 300, 400));
+                                  doc.closeStep();
+                                  ASSERT_DOUBLE_EQ(doc.pageGeometry(0).width, 300);
+                                  doc.undo();
+                                },
+                                612, 0}),
+    [](const ::testing::TestParamInfo<BoxChange>& change) {
+      return std::string(change.param.name);
+    });
+
 TEST_F(PagesTest, ThePageTurnIsTheTurnOfTheGeometry) {
   const auto rotated = [](const std::string& rotate) {
     return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100]" + rotate + " >>";

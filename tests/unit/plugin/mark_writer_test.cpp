@@ -119,6 +119,44 @@ TEST_F(MarkWriterTest, AfterALoadIntoAnotherHostTheNamesAreThatHostsAtoms) {
   EXPECT_EQ(second, first);
 }
 
+// The frame is written by WriteMarkFields and again by ApplyPlainFrame, which puts back what the
+// first write made: whatever was put under BS, C or IC in between is replaced all the same, and a
+// dictionary the first write never framed gets a frame of its own.
+TEST_F(MarkWriterTest, APlainFrameReplacesWhatStandsThere) {
+  AddAnnotation([](PDAnnot annot) {
+    WriteMarkFields(annot, "Agreed", "Review note", "Note", "AG", kDarkInk, 7);
+    const CosObj dict = gPDModel->PDAnnotGetCosObj(annot);
+    const CosDoc doc = gCos->CosObjGetDoc(dict);
+    gCos->CosDictPut(dict, Atom("BS"), gCos->CosNewInteger(doc, false, 3));
+    gCos->CosDictPut(dict, Atom("C"), gCos->CosNewName(doc, false, Atom("Red")));
+    const CosObj black = gCos->CosNewArray(doc, false, 3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+      gCos->CosArrayPut(black, i, gCos->CosNewInteger(doc, false, 0));
+    }
+    gCos->CosDictPut(dict, Atom("IC"), black);
+    ApplyPlainFrame(dict);
+  });
+  AddAnnotation([this](PDAnnot annot) {
+    WriteMarkFields(annot, "Agreed", "Review note", "Note", "AG", kDarkInk, 7);
+    // Another annotation, never framed, between the two writes of the first.
+    const PDPage page = gPDModel->PDDocAcquirePage(PdDoc(), 0);
+    const ASFixedRect box{Int16ToFixed(10), Int16ToFixed(30), Int16ToFixed(60), Int16ToFixed(10)};
+    const PDAnnot other = gPDModel->PDPageCreateAnnot(page, Atom("FreeText"), &box);
+    ApplyPlainFrame(gPDModel->PDAnnotGetCosObj(other));
+    gPDModel->PDPageAddAnnot(page, kPDEndOfAnnotList, other);
+    gPDModel->PDPageRelease(page);
+    ApplyPlainFrame(gPDModel->PDAnnotGetCosObj(annot));
+  });
+  const json dump = SaveAndDump();
+  const json& annots = Annots(dump, 0);
+  ASSERT_EQ(annots.size(), 3u);
+  for (const json& annot : annots) {
+    EXPECT_EQ(annot.at("BS"), (json{{"W", 0}, {"S", "/S"}}));
+    EXPECT_EQ(annot.at("C"), json::array({1.0, 1.0, 1.0}));
+    EXPECT_EQ(annot.at("IC"), json::array({1.0, 1.0, 1.0}));
+  }
+}
+
 struct LineCase {
   const char* name;
   const char* text;
