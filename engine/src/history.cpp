@@ -113,6 +113,8 @@ void Document::Impl::afterHistoryMove() {
   imageAreas.clear();
   recognised.clear();
   images.clear();
+  // A step taken back may have changed a page's content (a redaction): every tile is new.
+  tiled.reset();
   pages.clear();
   pages.build(doc(), pageCount);
 }

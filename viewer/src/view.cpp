@@ -137,6 +137,14 @@ const std::string& Host::pageImage(AVPageView view, int scalePercent) {
   return record.document->document.pageImage(record.page, scalePercent).png;
 }
 
+Host::PageTiles Host::pageTiles(AVPageView view, int scalePercent) {
+  auto& record = state_->view(view);
+  const engine::PageTiles& drawn = record.document->document.pageTiles(record.page, scalePercent);
+  return {
+      drawn.pageNum, drawn.scalePercent, drawn.width, drawn.height, engine::PageTiles::kTileSize,
+      drawn.columns, drawn.rows,         drawn.tiles};
+}
+
 const AcroViewTable& Host::acroViewTable() {
   static const AcroViewTable table{
       .AVAlertNote = av::alertNote,

@@ -124,6 +124,21 @@ class Host {
   // pixel density), as PNG; drawn again only after the page's content changed. HostError above
   // largestImageScale(view, any number of pixels).
   const std::string& pageImage(AVPageView view, int scalePercent);
+  // The same drawing cut into square tiles of `tileSize` pixels from the top-left corner (those
+  // at the right and bottom edges smaller), each as PNG, row by row. After a change only the
+  // region that changed is drawn again, and a tile whose pixels stayed keeps its very string, so
+  // a front-end sends only the tiles whose pointers changed.
+  struct PageTiles {
+    int page;  // 0-based
+    int scalePercent;
+    int width;  // pixels
+    int height;
+    int tileSize;
+    int columns;
+    int rows;
+    std::vector<std::shared_ptr<const std::string>> tiles;
+  };
+  PageTiles pageTiles(AVPageView view, int scalePercent);
   // The largest scale at which the shown page's image has at most `mostPixels` pixels and
   // pageImage draws it.
   int largestImageScale(AVPageView view, double mostPixels) const;
