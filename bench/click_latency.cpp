@@ -163,6 +163,9 @@ struct Tab {
     const std::string origin = url.substr(0, url.find("/?"));
     // As the page does: the printed token traded for a tab's secret, changes sent with the Origin.
     headers = {{"Origin", origin}};
+    // Counting instructions under callgrind is some fifty times slower.
+    client.set_read_timeout(std::chrono::minutes(10));
+    client.set_write_timeout(std::chrono::minutes(10));
     const json secret = post("/api/session", {{"token", url.substr(url.find("token=") + 6)}});
     headers.emplace("X-Quillmark-Secret", secret["secret"].get<std::string>());
   }

@@ -132,11 +132,6 @@ Host::ShownPage Host::shownPage(AVPageView view) const {
           toDevice(std::ceil(shown.height * scale(record))), shown.turn};
 }
 
-const std::string& Host::pageImage(AVPageView view, int scalePercent) {
-  auto& record = state_->view(view);
-  return record.document->document.pageImage(record.page, scalePercent).png;
-}
-
 Host::PageTiles Host::pageTiles(AVPageView view, int scalePercent) {
   auto& record = state_->view(view);
   const engine::PageTiles& drawn = record.document->document.pageTiles(record.page, scalePercent);
