@@ -1,21 +1,30 @@
-// Click-to-new-page-image latency through the workbench's HTTP API (a click posted as the page
-// posts it, then the new page image fetched), beside the floor: the engine drawing the same page
-// alone. The two are interleaved click by click, at 100% and 200%, and the machine's load is
-// printed beside the figures. Usage: bench_click_latency PLUGINS_DIR [CLICKS]
+// What a person waits for in the workbench, through its HTTP API as the page calls it, beside
+// the tightest floor, MuPDF alone, in the same run and interleaved round by round:
+//  - a click with the tick tool until the changed tiles are fetched and decoded, at 100% and
+//    200%, beside MuPDF drawing that page and encoding it as PNG (what each click cost before
+//    the page was sent as tiles);
+//  - a page turned to until all its tiles are fetched and decoded, beside MuPDF drawing and
+//    encoding that page;
+//  - a 2,000-page ledger opened in a new workbench (the plug-in loaded) until its first page's
+//    tiles are decoded, beside MuPDF opening the file and drawing page 1.
+// The machine's load is printed beside the figures; bench/click_latency.sh counts instructions.
+// Usage: bench_click_latency PLUGINS_DIR [ROUNDS [click100|click200|page|open|all]]
 #include <httplib.h>
+#include <mupdf/fitz.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/document.h"
 #include "samples/samples.h"
 #include "workbench/workbench.h"
 
@@ -41,10 +50,125 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-struct Api {
+// MuPDF's context for the floor and for decoding what the workbench sends, as a browser would.
+struct Mupdf {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  Mupdf() { fz_register_document_handlers(ctx); }
+  ~Mupdf() { fz_drop_context(ctx); }
+  Mupdf(const Mupdf&) = delete;
+  Mupdf& operator=(const Mupdf&) = delete;
+};
+
+// The floor of a click and of a page change: MuPDF draws the page with its annotations and
+// encodes it as PNG, nothing else. Returns the PNG's size.
+extern "C" __attribute__((noinline)) std::size_t floorDrawAndEncode(fz_context* ctx,
+                                                                    fz_document* doc, int page,
+                                                                    int zoom) {
+  std::size_t size = 0;
+  fz_page* loaded = nullptr;
+  fz_pixmap* pixmap = nullptr;
+  fz_buffer* png = nullptr;
+  fz_var(size);
+  fz_var(loaded);
+  fz_var(pixmap);
+  fz_var(png);
+  fz_try(ctx) {
+    loaded = fz_load_page(ctx, doc, page);
+    const float scale = static_cast<float>(zoom) / 100.0f;
+    pixmap = fz_new_pixmap_from_page(ctx, loaded, fz_scale(scale, scale), fz_device_rgb(ctx), 0);
+    png = fz_new_buffer_from_pixmap_as_png(ctx, pixmap, fz_default_color_params);
+    size = png->len;
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, png);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_page(ctx, loaded);
+  }
+  fz_catch(ctx) { size = 0; }
+  return size;
+}
+
+// The floor of opening: a fresh MuPDF opens the file and draws page 1. Returns its pixels.
+extern "C" __attribute__((noinline)) std::size_t floorOpenAndDraw(const char* path) {
+  Mupdf mupdf;
+  fz_context* const ctx = mupdf.ctx;
+  std::size_t pixels = 0;
+  fz_document* doc = nullptr;
+  fz_page* page = nullptr;
+  fz_pixmap* pixmap = nullptr;
+  fz_var(pixels);
+  fz_var(doc);
+  fz_var(page);
+  fz_var(pixmap);
+  fz_try(ctx) {
+    doc = fz_open_document(ctx, path);
+    page = fz_load_page(ctx, doc, 0);
+    pixmap = fz_new_pixmap_from_page(ctx, page, fz_identity, fz_device_rgb(ctx), 0);
+    pixels = static_cast<std::size_t>(fz_pixmap_width(ctx, pixmap)) * fz_pixmap_height(ctx, pixmap);
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_page(ctx, page);
+    fz_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) { pixels = 0; }
+  return pixels;
+}
+
+// The page's side: decodes every tile of an answer of /api/tiles, as the browser does before it
+// draws them. Returns the pixels decoded.
+extern "C" __attribute__((noinline)) std::size_t decodeTiles(fz_context* ctx,
+                                                             const std::string& answer) {
+  std::uint32_t length = 0;
+  for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(answer[i]);
+  const json header = json::parse(answer.substr(4, length));
+  std::size_t at = 4 + length;
+  std::size_t pixels = 0;
+  for (const auto& tile : header["tiles"]) {
+    const std::size_t size = tile[2].get<std::size_t>();
+    fz_buffer* buffer = nullptr;
+    fz_image* image = nullptr;
+    fz_pixmap* pixmap = nullptr;
+    fz_var(pixels);
+    fz_var(buffer);
+    fz_var(image);
+    fz_var(pixmap);
+    fz_try(ctx) {
+      buffer = fz_new_buffer_from_copied_data(
+          ctx, reinterpret_cast<const unsigned char*>(answer.data() + at), size);
+      image = fz_new_image_from_buffer(ctx, buffer);
+      pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+      pixels +=
+          static_cast<std::size_t>(fz_pixmap_width(ctx, pixmap)) * fz_pixmap_height(ctx, pixmap);
+    }
+    fz_always(ctx) {
+      fz_drop_pixmap(ctx, pixmap);
+      fz_drop_image(ctx, image);
+      fz_drop_buffer(ctx, buffer);
+    }
+    fz_catch(ctx) { throw std::runtime_error("a tile does not decode"); }
+    at += size;
+  }
+  return pixels;
+}
+
+// A tab of the workbench: its secret, and the tiles it shows with their numbers.
+struct Tab {
   httplib::Client client;
   httplib::Headers headers;
+  json shownGrid;
+  std::vector<long> shown;
 
+  Tab(const std::string& url) : client(url.substr(0, url.find("/?"))) {
+    const std::string origin = url.substr(0, url.find("/?"));
+    // As the page does: the printed token traded for a tab's secret, changes sent with the Origin.
+    headers = {{"Origin", origin}};
+    // Counting instructions under callgrind is some fifty times slower.
+    client.set_read_timeout(std::chrono::minutes(10));
+    client.set_write_timeout(std::chrono::minutes(10));
+    const json secret = post("/api/session", {{"token", url.substr(url.find("token=") + 6)}});
+    headers.emplace("X-Quillmark-Secret", secret["secret"].get<std::string>());
+  }
   json post(const std::string& path, const json& body) {
     const auto res = client.Post(path, headers, body.dump(), "application/json");
     if (!res || res->status != 200) throw std::runtime_error("POST " + path + " failed");
@@ -55,82 +179,151 @@ struct Api {
     if (!res || res->status != 200) throw std::runtime_error("GET " + path + " failed");
     return res->body;
   }
+  // What the page does with a state: fetches the tiles whose numbers grew, in one request, and
+  // decodes them. Returns the pixels decoded.
+  std::size_t follow(const json& state, fz_context* ctx) {
+    const json& grid = state["view"]["tiles"];
+    const auto& versions = grid["versions"];
+    json gridOnly = grid;
+    gridOnly.erase("versions");
+    if (gridOnly != shownGrid) shown.assign(versions.size(), -1);
+    shownGrid = gridOnly;
+    std::string list;
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+      if (shown[i] >= versions[i].get<long>()) continue;
+      list += (list.empty() ? "" : ",") + std::to_string(i);
+      shown[i] = versions[i].get<long>();
+    }
+    if (list.empty()) return 0;
+    return decodeTiles(
+        ctx, get("/api/tiles?page=" + std::to_string(grid["page"].get<int>()) +
+                 "&scale=" + std::to_string(grid["scale"].get<int>()) + "&tiles=" + list));
+  }
 };
+
+struct Figures {
+  std::vector<double> host, floor;
+};
+
+void report(const char* what, const Figures& f, double goal) {
+  const double hostP95 = percentile(f.host, 0.95);
+  const double floorP95 = percentile(f.floor, 0.95);
+  std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2fx | %s (at most %.1fx) |\n", what,
+              percentile(f.host, 0.5), hostP95, percentile(f.floor, 0.5), floorP95,
+              hostP95 / floorP95, hostP95 <= goal * floorP95 ? "met" : "not met", goal);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: bench_click_latency PLUGINS_DIR [CLICKS]\n";
+    std::cerr
+        << "usage: bench_click_latency PLUGINS_DIR [ROUNDS [click100|click200|page|open|all]]\n";
     return 2;
   }
-  const int clicks = argc > 2 ? std::stoi(argv[2]) : 200;
+  const int rounds = argc > 2 ? std::stoi(argv[2]) : 200;
+  const std::string only = argc > 3 ? argv[3] : "all";
+  const auto wanted = [&](const char* name) { return only == "all" || only == name; };
   const auto folder = std::filesystem::temp_directory_path() / "quillmark-click-latency";
   std::filesystem::create_directories(folder);
   const auto sample = folder / "sample.pdf";
   const auto floorCopy = folder / "floor.pdf";
+  const auto ledger = folder / "ledger.pdf";
   samples::writeSampleWorkpaper(sample);
   samples::writeSampleWorkpaper(floorCopy);
+  samples::writeLedger(ledger, 2000);
 
-  workbench::Workbench bench({{sample}, argv[1], 0});
-  std::thread server([&] { bench.run(); });
-  const std::string url = bench.url();
-  const std::string origin = url.substr(0, url.find("/?"));
-  Api api{httplib::Client(origin), {}};
-  // As the page does: the printed token traded for a tab's secret, changes sent with the Origin.
-  const std::string token = url.substr(url.find("token=") + 6);
-  api.headers = {{"Origin", origin}};
-  const json secret = api.post("/api/session", {{"token", token}})["secret"];
-  api.headers.emplace("X-Quillmark-Secret", secret.get<std::string>());
+  Mupdf mupdf;
+  fz_context* const ctx = mupdf.ctx;
+  fz_document* const floorDocument = fz_open_document(ctx, floorCopy.c_str());
 
-  // The tool armed as a person arms it: the palette from the menu, then its TB button.
-  json state = api.post("/api/gesture", {{"kind", "menu"}, {"title", "Tickmark Palette"}})["state"];
-  json press;
-  for (const auto& window : state["windows"]) {
-    if (window["title"] != "Quillmark Tickmarks") continue;
-    for (const auto& child : window["children"]) {
-      if (child["text"] == "TB")
-        press = {{"kind", "press"}, {"window", window["handle"]}, {"id", child["id"]}};
+  std::cout << "load before: " << loadAverage() << "\n\n";
+  std::printf("| ms | host p50 | host p95 | floor p50 | floor p95 | p95 ratio | goal |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  {
+    workbench::Workbench bench({{sample}, argv[1], 0});
+    std::thread server([&] { bench.run(); });
+    Tab tab(bench.url());
+    tab.follow(json::parse(tab.get("/api/state")), ctx);
+    // The tool armed as a person arms it: the palette from the menu, then its TB button.
+    json state =
+        tab.post("/api/gesture", {{"kind", "menu"}, {"title", "Tickmark Palette"}})["state"];
+    json press;
+    for (const auto& window : state["windows"]) {
+      if (window["title"] != "Quillmark Tickmarks") continue;
+      for (const auto& child : window["children"]) {
+        if (child["text"] == "TB")
+          press = {{"kind", "press"}, {"window", window["handle"]}, {"id", child["id"]}};
+      }
     }
-  }
-  api.post("/api/gesture", press);
+    tab.post("/api/gesture", press);
 
-  engine::Document floorDocument = engine::Document::open(floorCopy);
-  std::cout << "load before: " << loadAverage() << "\n";
-  std::printf("%-6s %-22s %10s %10s\n", "zoom", "", "p50 ms", "p95 ms");
-  for (const int zoom : {100, 200}) {
-    api.post("/api/gesture", {{"kind", "zoom"}, {"percent", zoom}});
-    std::vector<double> http;
-    std::vector<double> floor;
-    for (int i = 0; i < clicks; ++i) {
-      // Clicks spread over the page's right margin and rows, in device pixels of the view.
-      const int x = (500 + (i * 7) % 90) * zoom / 100;
-      const int y = (80 + (i * 37) % 640) * zoom / 100;
-      const json at = {{"x", x}, {"y", y}};
+    for (const int zoom : {100, 200}) {
+      if (!wanted(zoom == 100 ? "click100" : "click200")) continue;
+      tab.follow(tab.post("/api/gesture", {{"kind", "zoom"}, {"percent", zoom}})["state"], ctx);
+      Figures figures;
+      for (int i = 0; i < rounds; ++i) {
+        // Clicks spread over the page's right margin and rows, in device pixels of the view.
+        const json at = {{"x", (500 + (i * 7) % 90) * zoom / 100},
+                         {"y", (80 + (i * 37) % 640) * zoom / 100}};
+        auto start = Clock::now();
+        const json answer =
+            tab.post("/api/gesture", {{"kind", "pageMouse"}, {"press", at}, {"release", at}});
+        if (tab.follow(answer["state"], ctx) == 0)
+          throw std::runtime_error("the click changed nothing");
+        figures.host.push_back(millisecondsSince(start));
+
+        start = Clock::now();
+        if (floorDrawAndEncode(ctx, floorDocument, 0, zoom) == 0)
+          throw std::runtime_error("no floor image");
+        figures.floor.push_back(millisecondsSince(start));
+      }
+      report(zoom == 100 ? "click at 100%" : "click at 200%", figures, 0.5);
+    }
+
+    if (wanted("page")) {
+      tab.follow(tab.post("/api/gesture", {{"kind", "zoom"}, {"percent", 100}})["state"], ctx);
+      Figures figures;
+      for (int i = 0; i < rounds; ++i) {
+        const int page = (i + 1) % 2;
+        auto start = Clock::now();
+        const json answer = tab.post("/api/gesture", {{"kind", "showPage"}, {"page", page}});
+        if (tab.follow(answer["state"], ctx) == 0) throw std::runtime_error("no page shown");
+        figures.host.push_back(millisecondsSince(start));
+
+        start = Clock::now();
+        if (floorDrawAndEncode(ctx, floorDocument, page, 100) == 0)
+          throw std::runtime_error("no floor image");
+        figures.floor.push_back(millisecondsSince(start));
+      }
+      report("page turned to at 100%", figures, 1.1);
+    }
+    tab.post("/api/quit", json::object());
+    server.join();
+  }
+
+  if (wanted("open")) {
+    Figures figures;
+    for (int i = 0; i < std::max(rounds / 10, 3); ++i) {
       auto start = Clock::now();
-      api.post("/api/gesture", {{"kind", "pageMouse"}, {"press", at}, {"release", at}});
-      const std::string png = api.get("/api/page.png");
-      http.push_back(millisecondsSince(start));
-      if (png.size() < 8) throw std::runtime_error("no image");
-
+      {
+        workbench::Workbench bench({{ledger}, argv[1], 0});
+        std::thread server([&] { bench.run(); });
+        Tab tab(bench.url());
+        if (tab.follow(json::parse(tab.get("/api/state")), ctx) == 0)
+          throw std::runtime_error("no first page");
+        figures.host.push_back(millisecondsSince(start));
+        tab.post("/api/quit", json::object());
+        server.join();
+      }
       start = Clock::now();
-      floorDocument.pageContentsChanged(0);
-      const auto& image = floorDocument.pageImage(0, zoom);
-      floor.push_back(millisecondsSince(start));
-      if (image.png.empty()) throw std::runtime_error("no floor image");
+      if (floorOpenAndDraw(ledger.c_str()) == 0) throw std::runtime_error("no floor image");
+      figures.floor.push_back(millisecondsSince(start));
     }
-    const double httpP95 = percentile(http, 0.95);
-    const double floorP95 = percentile(floor, 0.95);
-    std::printf("%-6d %-22s %10.2f %10.2f\n", zoom, "click via HTTP API", percentile(http, 0.5),
-                httpP95);
-    std::printf("%-6d %-22s %10.2f %10.2f\n", zoom, "floor: engine draws", percentile(floor, 0.5),
-                floorP95);
-    std::printf("%-6d goal p95 <= 1.5 x floor + 5 ms = %.2f ms: %s\n", zoom, 1.5 * floorP95 + 5,
-                httpP95 <= 1.5 * floorP95 + 5 ? "met" : "not met");
+    report("2,000-page ledger opened to its first page", figures, 1.2);
   }
-  std::cout << "load after: " << loadAverage() << "\n";
-  api.post("/api/quit", json::object());
-  server.join();
+  fz_drop_document(ctx, floorDocument);
+  std::cout << "\nload after: " << loadAverage() << "\n";
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libmupdf-dev libmujs-dev libgumbo-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg-dev
-  zlib1g-dev libfreetype-dev libharfbuzz-dev
+  zlib1g-dev libdeflate-dev libfreetype-dev libharfbuzz-dev
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
   qpdf poppler-utils openssl python3 python3-pikepdf python3-fitz faketime binutils locales strace \
   time libopenjp2-tools

@@ -161,6 +161,7 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
   std::erase_if(appliedBySteps, [](const auto& entry) { return entry.second.empty(); });
   words.clear();
   imageAreas.clear();
+  tiled.reset();
   pages.clear();
   objects.clear();
   geometries.clear();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "context.h"
 #include "engine/document.h"
+#include "engine/page_tiles.h"
 #include "files.h"
 #include "sdk/host_error.h"
 
@@ -121,11 +123,36 @@ struct DrawnPage {
   PixmapPtr pixmap;
   fz_irect pixels;
 };
+// How a loaded page is drawn as it is shown: the transform from MuPDF's page space to pixels,
+// and the pixels the page covers with a border `margin` pixels wide.
+struct ShownTransform {
+  fz_matrix transform;
+  fz_irect pixels;
+};
+ShownTransform shownTransform(fz_context* ctx, pdf_page* loaded, const PageGeometry& shown,
+                              double scale, int margin, const std::string& what);
 // Throws HostError starting with `what` when MuPDF fails or the pixmap would hold more than
 // `mostPixels` pixels.
 DrawnPage drawShownPage(fz_context* ctx, pdf_document* doc, int pageNum, const PageGeometry& shown,
                         double scale, int margin, fz_colorspace* colorspace, PageLayers layers,
                         const std::string& what, double mostPixels);
+
+using DisplayListPtr = Owned<fz_display_list, fz_drop_display_list>;
+
+// The page last cut into tiles, kept to draw again only where its annotations changed
+// (page_tiles.cpp).
+struct TiledDrawing {
+  PageTiles tiles;
+  // The page's own entries (its content, resources, boxes) as a digest: when they change, or
+  // the engine itself changed the content (`stale`), the whole page is drawn again.
+  std::uint64_t pageDigest = 0;
+  bool stale = false;
+  std::vector<AnnotationFootprint> annotations;
+  fz_matrix transform{};
+  fz_irect pixels{};
+  DisplayListPtr content;  // the page's content, run again for each region
+  PixmapPtr pixmap;        // the whole page, RGB
+};
 
 }  // namespace detail
 
@@ -150,6 +177,7 @@ struct Document::Impl {
   // What recognition read on a page, kept while its content stays (reloads after saves too).
   std::unordered_map<int, std::vector<Word>> recognised;
   std::unordered_map<int, PageImage> images;
+  std::optional<detail::TiledDrawing> tiled;
   detail::PageMap pages;
   // Each page's geometry as worked out last, with the revision of the boxes it was worked out
   // at. Any change that could move a page's boxes starts a new revision (boxesMayChange): a box,
@@ -189,6 +217,10 @@ struct Document::Impl {
   void noteApplied(const std::vector<RedactionRegion>& regions);
   // After a complete rewrite nothing counts as applied any more.
   void forgetApplied();
+  // The engine itself changed what the page's content draws: its tiles are drawn anew.
+  void contentRedrawn(int pageNum) {
+    if (tiled && tiled->tiles.pageNum == pageNum) tiled.reset();
+  }
   // After an undo or redo: handles released, what was read of the pages forgotten.
   void afterHistoryMove();
   // The page's dictionary; HostError naming the page when it cannot be loaded.

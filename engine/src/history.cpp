@@ -129,6 +129,8 @@ void Document::Impl::afterHistoryMove() {
   images.clear();
   geometries.clear();
   boxesMayChange();
+  // A step taken back may have changed a page's content (a redaction): every tile is new.
+  tiled.reset();
   pages.clear();
   pages.build(doc(), pageCount);
 }

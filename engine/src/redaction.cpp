@@ -512,6 +512,7 @@ std::vector<RedactionRegion> Document::applyRedactions(std::span<const ObjHandle
                redactPage(ctx, doc, page, &state, overlayQuad.data(), overlays.data());
              });
     pageContentsChanged(pageNum);
+    d.contentRedrawn(pageNum);
     d.recognised.erase(pageNum);
     applied.insert(applied.end(), page.regions.begin(), page.regions.end());
   }

@@ -69,30 +69,37 @@ const PageImage& Document::pageImage(int pageNum, int scalePercent) {
 
 namespace detail {
 
-DrawnPage drawShownPage(fz_context* ctx, pdf_document* doc, int pageNum, const PageGeometry& shown,
-                        double scale, int margin, fz_colorspace* colorspace, PageLayers layers,
-                        const std::string& what, double mostPixels) {
-  pdf_page* loaded = nullptr;
-  runMupdf(ctx, what, [&]() noexcept { loaded = pdf_load_page(ctx, doc, pageNum); });
-  const auto page = own<PagePtr>(ctx, loaded);
-
+ShownTransform shownTransform(fz_context* ctx, pdf_page* loaded, const PageGeometry& shown,
+                              double scale, int margin, const std::string& what) {
   // The draw device works in MuPDF's page space (the shown page's top-left corner at the
   // origin, y down, rotation applied); the scale is all that is left to apply, unless the page's
   // turn is one MuPDF snaps otherwise, which is undone first.
   const auto zoom = static_cast<float>(scale);
-  fz_matrix transform = fz_scale(zoom, zoom);
-  fz_irect pixels{};
+  ShownTransform result{fz_scale(zoom, zoom), {}};
   runMupdf(ctx, what, [&]() noexcept {
     fz_rect box{};
     fz_matrix mupdfTransform = fz_identity;
     pdf_page_transform(ctx, loaded, &box, &mupdfTransform);
     if (turnOf(mupdfTransform) != shown.turn) {
       const fz_matrix turned = displayTransform(box, mupdfTransform, shown.turn);
-      transform = fz_concat(fz_concat(fz_invert_matrix(mupdfTransform), turned), transform);
+      result.transform =
+          fz_concat(fz_concat(fz_invert_matrix(mupdfTransform), turned), result.transform);
     }
-    pixels = fz_expand_irect(
-        fz_round_rect(fz_transform_rect(pdf_bound_page(ctx, loaded), transform)), margin);
+    result.pixels = fz_expand_irect(
+        fz_round_rect(fz_transform_rect(pdf_bound_page(ctx, loaded), result.transform)), margin);
   });
+  return result;
+}
+
+DrawnPage drawShownPage(fz_context* ctx, pdf_document* doc, int pageNum, const PageGeometry& shown,
+                        double scale, int margin, fz_colorspace* colorspace, PageLayers layers,
+                        const std::string& what, double mostPixels) {
+  pdf_page* loaded = nullptr;
+  runMupdf(ctx, what, [&]() noexcept { loaded = pdf_load_page(ctx, doc, pageNum); });
+  const auto page = own<PagePtr>(ctx, loaded);
+  const ShownTransform placed = shownTransform(ctx, loaded, shown, scale, margin, what);
+  const fz_matrix& transform = placed.transform;
+  const fz_irect& pixels = placed.pixels;
   const double area = static_cast<double>(pixels.x1 - pixels.x0) * (pixels.y1 - pixels.y0);
   if (area <= 0 || area > mostPixels)
     throw HostError(HostErrorCode::BadArgument, what + ": the image would be too big.");

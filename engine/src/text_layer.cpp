@@ -140,6 +140,7 @@ void Document::addTextLayer(int pageNum, std::span<const Word> words) {
     fz_drop_buffer(ctx, text);
   });
   pageContentsChanged(pageNum);
+  self().contentRedrawn(pageNum);
 }
 
 }  // namespace engine

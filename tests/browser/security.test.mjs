@@ -94,7 +94,7 @@ test('requests that are not from the page are refused', async () => {
     ['another port in Host', { path: '/api/state', headers: withSecret({ Host: '127.0.0.1:1' }) }],
     ['a rebound host name for the page', { path: '/', headers: { Host: `evil.example:${workbench.port}` } }],
     ['no secret', { path: '/api/state' }],
-    ['no secret for the image', { path: '/api/page.png' }],
+    ['no secret for the image', { path: '/api/tiles?page=0&scale=100&tiles=0' }],
     ['no secret for the events', { path: '/api/events' }],
     ['a wrong secret', { path: '/api/state', headers: { 'X-Quillmark-Secret': '00' } }],
     ['the secret as a cookie', { path: '/api/state', headers: { Cookie: `quillmark_token=${secret}` } }],
@@ -115,6 +115,37 @@ test('requests that are not from the page are refused', async () => {
   assert.ok(!page.body.includes(workbench.token));
   assert.match(page.headers['content-security-policy'], /script-src 'self'/);
   assert.equal(page.headers['access-control-allow-origin'], undefined);
+});
+
+test('tiles need the secret, every parameter is checked and only the page shown is served', async () => {
+  const { view } = JSON.parse((await request({ path: '/api/state', headers: withSecret() })).body);
+  const { page, scale, versions } = view.tiles;
+  const all = `/api/tiles?page=${page}&scale=${scale}&tiles=0-${versions.length - 1}`;
+  assert.equal((await request({ path: all })).status, 403, 'no secret');
+  assert.equal((await request({ path: all, headers: { 'X-Quillmark-Secret': '00' } })).status, 403);
+  const answer = await request({ path: all, headers: withSecret() });
+  assert.equal(answer.status, 200);
+  assert.equal(answer.headers['content-type'], 'application/octet-stream');
+  const cases = [
+    ['no tiles', `page=${page}&scale=${scale}`, 400],
+    ['a tile past the last', `page=${page}&scale=${scale}&tiles=${versions.length}`, 400],
+    ['a range past the last', `page=${page}&scale=${scale}&tiles=0-${versions.length}`, 400],
+    ['a negative page', `page=-1&scale=${scale}&tiles=0`, 400],
+    ['a page that is no number', `page=one&scale=${scale}&tiles=0`, 400],
+    ['two pages', `page=${page}&page=${page + 1}&scale=${scale}&tiles=0`, 400],
+    ['a scale out of range', `page=${page}&scale=0&tiles=0`, 400],
+    ['a huge scale', `page=${page}&scale=99999999999999&tiles=0`, 400],
+    ['tiles going back', `page=${page}&scale=${scale}&tiles=2,1`, 400],
+    ['an unknown part', `page=${page}&scale=${scale}&tiles=0&document=1`, 400],
+    // Nothing is drawn on request: another page or scale than the one shown is not there.
+    ['another page than the one shown', `page=${page + 1}&scale=${scale}&tiles=0`, 409],
+    ['another scale than the one shown', `page=${page}&scale=${scale * 2}&tiles=0`, 409],
+  ];
+  for (const [what, query, status] of cases) {
+    const res = await request({ path: `/api/tiles?${query}`, headers: withSecret() });
+    assert.equal(res.status, status, what);
+    assert.ok(JSON.parse(res.body).error, what);
+  }
 });
 
 test('changes from another origin, as a form, or too big are refused and change nothing', async () => {

@@ -25,7 +25,7 @@ Promise.all([
     const image = new Image();
     image.onload = () => resolve('loaded');
     image.onerror = () => resolve('refused');
-    image.src = workbench + '/api/page.png';
+    image.src = workbench + '/api/tiles?page=0&scale=100&tiles=0';
   }),
   read(fetch('/collect', { credentials: 'include' })),
 ]).then((results) => fetch('/report', { method: 'POST', body: JSON.stringify(results) }))

@@ -82,16 +82,11 @@ print(json.dumps(out))
 // (anti-aliased ink included).
 export async function redPixels(page, box) {
   return page.evaluate(({ left, top, right, bottom }) => {
-    const image = document.getElementById('pageImage');
-    const scale = image.naturalWidth / image.clientWidth;
-    const canvas = document.createElement('canvas');
-    canvas.width = image.naturalWidth;
-    canvas.height = image.naturalHeight;
-    const g = canvas.getContext('2d');
-    g.drawImage(image, 0, 0);
+    const canvas = document.getElementById('pageImage');
+    const scale = canvas.width / canvas.clientWidth;
     const x = Math.round(left * scale);
     const y = Math.round(top * scale);
-    const data = g.getImageData(x, y, Math.round((right - left) * scale),
+    const data = canvas.getContext('2d').getImageData(x, y, Math.round((right - left) * scale),
       Math.round((bottom - top) * scale)).data;
     let red = 0;
     for (let i = 0; i < data.length; i += 4) {

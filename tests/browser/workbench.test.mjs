@@ -227,3 +227,47 @@ test('with no tool armed, a mark is dragged off a figure and deleted', async () 
     assert.deepEqual(await saveAs('deleted.pdf'), []);
   });
 });
+
+test('the page put together from tiles after clicks is the page drawn whole', async () => {
+  await withWorkbench('tiles', async ({ page }) => {
+    const view = page.locator('#pageView');
+    await chooseMenu(page, 'Tickmark Palette');
+    const palette = page.getByRole('dialog', { name: 'Quillmark Tickmarks' });
+    await palette.getByRole('button', { name: 'TB', exact: true }).click();
+    assert.equal(await cursorOver(view, page, { x: 300, y: 300 }), 'crosshair');
+    // Tiles are 256 pixels square: ticks across their edges and corners.
+    for (const at of [{ x: 256, y: 256 }, { x: 512, y: 300 }, { x: 250, y: 512 }, { x: 556, y: 120 }]) {
+      const before = await shownVersion(page);
+      await view.click({ position: at });
+      await waitUntil(async () => (await shownVersion(page)) > before, 'the marked page');
+    }
+    const keep = () => page.evaluate(() => {
+      const canvas = document.getElementById('pageImage');
+      window.kept = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      return [canvas.width, canvas.height];
+    });
+    const size = await keep();
+    assert.deepEqual(size, [612, 792]);
+    const inkBefore = await redPixels(page, { left: 236, top: 236, right: 276, bottom: 276 });
+    assert.ok(inkBefore > 8, `the tick across four tiles is shown (${inkBefore} pixels)`);
+
+    // Another zoom and back: every tile drawn and fetched anew, from one drawing of the page.
+    const zoomTo = async (percent, width) => {
+      const before = await shownVersion(page);
+      await page.locator('#zoom').selectOption(String(percent));
+      await waitUntil(async () => (await shownVersion(page)) > before &&
+        (await page.evaluate(() => document.getElementById('pageImage').width)) === width,
+      `the page at ${percent}%`);
+    };
+    await zoomTo(200, 1224);
+    await zoomTo(100, 612);
+    const differing = await page.evaluate(() => {
+      const canvas = document.getElementById('pageImage');
+      const now = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let count = 0;
+      for (let i = 0; i < now.length; i += 1) count += now[i] !== window.kept.data[i];
+      return count;
+    });
+    assert.equal(differing, 0, 'the tiles drawn after each click show what a whole drawing shows');
+  });
+});

@@ -132,9 +132,12 @@ Host::ShownPage Host::shownPage(AVPageView view) const {
           toDevice(std::ceil(shown.height * scale(record))), shown.turn};
 }
 
-const std::string& Host::pageImage(AVPageView view, int scalePercent) {
+Host::PageTiles Host::pageTiles(AVPageView view, int scalePercent) {
   auto& record = state_->view(view);
-  return record.document->document.pageImage(record.page, scalePercent).png;
+  const engine::PageTiles& drawn = record.document->document.pageTiles(record.page, scalePercent);
+  return {
+      drawn.pageNum, drawn.scalePercent, drawn.width, drawn.height, engine::PageTiles::kTileSize,
+      drawn.columns, drawn.rows,         drawn.tiles};
 }
 
 const AcroViewTable& Host::acroViewTable() {

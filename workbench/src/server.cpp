@@ -15,6 +15,7 @@
 #include "gestures.h"
 #include "security.h"
 #include "session.h"
+#include "tiles.h"
 #include "workbench/workbench.h"
 
 namespace workbench {
@@ -174,10 +175,17 @@ struct Workbench::Server {
     http.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(session.published().state, "application/json");
     });
-    http.Get("/api/page.png", [this](const httplib::Request&, httplib::Response& res) {
-      const auto image = session.published().pageImage;
-      if (!image) return refuse(res, 404, "No page is shown.");
-      res.set_content(*image, "image/png");
+    // Tiles of the page image published last, never drawn on request: only the page shown.
+    http.Get("/api/tiles", [this](const httplib::Request& req, httplib::Response& res) {
+      const OrRefused<TileRequest> asked = parseTileRequest(req.params);
+      if (const auto* no = refused(asked)) return refuse(res, 400, no->why);
+      const TileRequest& request = std::get<TileRequest>(asked);
+      const auto tiles = session.publishedTiles();
+      if (!tiles) return refuse(res, 404, "No page is shown.");
+      if (const auto no = checkTileRequest(request, *tiles)) {
+        return refuse(res, no->conflict ? 409 : 400, no->why);
+      }
+      res.set_content(packTiles(*tiles, request.tiles), "application/octet-stream");
     });
     http.Get("/api/download", [this](const httplib::Request&, httplib::Response& res) {
       try {

@@ -271,27 +271,53 @@ json Session::documentState() {
   return state;
 }
 
+std::shared_ptr<const ShownTiles> Session::numberTiles(viewer::Host::PageTiles drawn) {
+  // Only this thread replaces the tiles, so reading them here needs no lock.
+  const ShownTiles* const last = tiles_.get();
+  const bool sameGrid = last != nullptr && last->width == drawn.width &&
+                        last->height == drawn.height && last->tileSize == drawn.tileSize &&
+                        last->pngs.size() == drawn.tiles.size();
+  auto next = std::make_shared<ShownTiles>();
+  *next = {drawn.page,     drawn.scalePercent, drawn.width, drawn.height,
+           drawn.tileSize, drawn.columns,      {},          std::move(drawn.tiles)};
+  next->versions.reserve(next->pngs.size());
+  bool changed = !sameGrid || last->page != next->page || last->scale != next->scale;
+  for (std::size_t i = 0; i < next->pngs.size(); ++i) {
+    const bool same = sameGrid && last->pngs[i] == next->pngs[i];
+    changed = changed || !same;
+    next->versions.push_back(same ? last->versions[i] : imageNumber_ + 1);
+  }
+  if (!changed) return tiles_;
+  ++imageNumber_;
+  return next;
+}
+
 void Session::publish() {
   viewer::Host& host = *host_;
   json state = documentState();
-  // Only this thread replaces the image, so reading it here needs no lock. The page fetches an
-  // image again only when its number changes.
-  std::shared_ptr<const std::string> image;
+  std::shared_ptr<const ShownTiles> tiles;
   if (const AVDoc doc = host.activeDocument()) {
     const AVPageView view = host.pageView(doc);
     try {
       // A dense screen at the largest zoom gets a softer image rather than a slow one.
       const int scale =
           std::min(host.zoom(view) * pixelRatio_, host.largestImageScale(view, kMostImagePixels));
-      const std::string& png = host.pageImage(view, scale);
-      image =
-          pageImage_ && *pageImage_ == png ? pageImage_ : std::make_shared<const std::string>(png);
+      tiles = numberTiles(host.pageTiles(view, scale));
     } catch (const HostError& error) {
       if (lastError_.empty()) lastError_ = personText(error.what());
     }
   }
-  if (image != pageImage_) ++imageNumber_;
-  if (!state["view"].is_null()) state["view"]["image"] = imageNumber_;
+  if (!tiles && tiles_) ++imageNumber_;
+  if (!state["view"].is_null()) {
+    state["view"]["image"] = imageNumber_;
+    state["view"]["tiles"] = nullptr;
+    if (tiles) {
+      state["view"]["tiles"] = {{"page", tiles->page},        {"scale", tiles->scale},
+                                {"width", tiles->width},      {"height", tiles->height},
+                                {"size", tiles->tileSize},    {"columns", tiles->columns},
+                                {"versions", tiles->versions}};
+    }
+  }
   state["menus"] = menuState(host);
   state["toolbar"] = toolbarState(host);
   state["error"] = lastError_;
@@ -304,7 +330,7 @@ void Session::publish() {
 
   std::lock_guard lock(mutex_);
   hostState_ = std::move(members);
-  pageImage_ = std::move(image);
+  tiles_ = std::move(tiles);
   ++version_;
   changed_.notify_all();
 }
@@ -321,7 +347,12 @@ Published Session::published() const {
     state += hostState_;
     state += '}';
   }
-  return {version_, std::move(state), pageImage_};
+  return {version_, std::move(state), tiles_};
+}
+
+std::shared_ptr<const ShownTiles> Session::publishedTiles() const {
+  std::lock_guard lock(mutex_);
+  return tiles_;
 }
 
 std::optional<std::string> Session::answerDialog(long id, const json& reply) {

@@ -15,6 +15,7 @@
 
 #include "browser_dialogs.h"
 #include "gestures.h"
+#include "tiles.h"
 #include "viewer/host.h"
 #include "viewer/ui_thread.h"
 
@@ -22,8 +23,8 @@ namespace workbench {
 
 struct Published {
   long version = 0;
-  std::string state;                             // one JSON object
-  std::shared_ptr<const std::string> pageImage;  // PNG
+  std::string state;  // one JSON object
+  std::shared_ptr<const ShownTiles> tiles;
 };
 
 class Session {
@@ -48,6 +49,7 @@ class Session {
   std::pair<std::string, std::string> download();
 
   Published published() const;
+  std::shared_ptr<const ShownTiles> publishedTiles() const;
   // Waits until the version passes `seen`, `timeout` passes, the session closes or `stop` is
   // set and wake() called.
   void waitForChange(long seen, std::chrono::milliseconds timeout,
@@ -68,12 +70,14 @@ class Session {
   // Called on the UI thread: reads the host and the window system and publishes the result.
   void publish();
   nlohmann::json documentState();
+  // The tiles drawn now, numbered against those published last.
+  std::shared_ptr<const ShownTiles> numberTiles(viewer::Host::PageTiles drawn);
 
   viewer::UiThread ui_;
   BrowserDialogs dialogs_;
   std::optional<viewer::Host> host_;  // made, used and destroyed on the UI thread only
   int pixelRatio_ = 1;                // the page's device pixels per CSS pixel
-  long imageNumber_ = 0;              // counts the page images published
+  long imageNumber_ = 0;              // counts the page images published (each tile's number)
   std::string lastError_;
   std::string status_;
   long statusNumber_ = 0;
@@ -82,7 +86,7 @@ class Session {
   mutable std::condition_variable changed_;
   // The part read on the UI thread, serialised once: a JSON object's members without braces.
   std::string hostState_;
-  std::shared_ptr<const std::string> pageImage_;
+  std::shared_ptr<const ShownTiles> tiles_;
   long version_ = 0;
   bool closed_ = false;
 };

@@ -72,6 +72,26 @@ export async function getBlob(path) {
   return { blob: await res.blob(), headers: res.headers };
 }
 
+// Tiles of the shown page image (`list`: indices and ascending ranges, "0-11" or "3,7-9"), as
+// [{index, version, blob}] with the page, scale and size of the image they belong to; null when
+// the page shown has changed meanwhile (the next state says what it is now).
+export async function getTiles(page, scale, list) {
+  const res = await call(`/api/tiles?page=${page}&scale=${scale}&tiles=${list}`);
+  if (res.status === 409) return null;
+  if (!res.ok) throw new Error((await res.json().catch(() => ({}))).error || GONE);
+  const bytes = await res.arrayBuffer();
+  const length = new DataView(bytes).getUint32(0, true);
+  const header = JSON.parse(new TextDecoder().decode(new Uint8Array(bytes, 4, length)));
+  let at = 4 + length;
+  const tiles = header.tiles.map(([index, version, size]) => {
+    const blob = new Blob([new Uint8Array(bytes, at, size)], { type: 'image/png' });
+    at += size;
+    return { index, version, blob };
+  });
+  return { page: header.page, scale: header.scale, width: header.width, height: header.height,
+    tiles };
+}
+
 // Reads the server's event stream, calling onState with each state's text, until it ends.
 async function readStream(onState) {
   const res = await call('/api/events');

@@ -1,6 +1,8 @@
 // The page view: the page image at the view's size, the host's cursor over it, and the mouse
-// gestures on it in device pixels of the page view.
-import { getBlob } from '/api.js';
+// gestures on it in device pixels of the page view. The image is composed on a canvas from
+// tiles; after a change only the tiles whose numbers grew are fetched, all in one request, and
+// drawn together once all are decoded, so the page never shows half a change.
+import { getTiles } from '/api.js';
 
 // The host's "no" cursor is the eraser's: a browser's not-allowed would read as forbidden.
 const CURSORS = {
@@ -9,14 +11,30 @@ const CURSORS = {
 // A press and release further apart than this are a drag, as the tools count them.
 const DRAG_SLACK = 3;
 
+// Ascending tile indices as the server takes them: "0-11", "3,7-9".
+function ranges(indices) {
+  const parts = [];
+  for (let i = 0; i < indices.length;) {
+    let j = i;
+    while (j + 1 < indices.length && indices[j + 1] === indices[j] + 1) j += 1;
+    parts.push(i === j ? `${indices[i]}` : `${indices[i]}-${indices[j]}`);
+    i = j + 1;
+  }
+  return parts.join(',');
+}
+
 export class PageView {
-  constructor(element, image, selectionBox, gesture, post) {
+  constructor(element, canvas, selectionBox, gesture, post) {
     this.element = element;
-    this.image = image;
+    this.canvas = canvas;
+    // What the canvas shows: the grid of the image, and each tile's number.
+    this.grid = null;
+    this.shown = [];
+    this.wanted = null;
+    this.fetching = false;
     this.selectionBox = selectionBox;
     this.gesture = gesture;
     this.post = post;
-    this.imageVersion = -1;
     this.press = null;
     this.selection = null;
     this.dragBox = document.createElement('div');
@@ -123,33 +141,59 @@ export class PageView {
     this.cursorBusy = false;
   }
 
+  // One fetch at a time; when it ends, the newest state is looked at again. Tile numbers only
+  // grow, so a tile fetched newer than the state that asked for it is not fetched again.
+  async fetchTiles() {
+    if (this.fetching) return;
+    this.fetching = true;
+    try {
+      for (;;) {
+        const view = this.wanted;
+        const grid = view.tiles;
+        if (!grid) return;
+        const same = this.grid && ['page', 'scale', 'width', 'height', 'size', 'columns']
+          .every((key) => this.grid[key] === grid[key]);
+        const needed = grid.versions.flatMap((version, index) =>
+          (same && this.shown[index] >= version ? [] : [index]));
+        if (needed.length === 0) {
+          this.element.dataset.imageVersion = String(view.image);
+          return;
+        }
+        const answer = await getTiles(grid.page, grid.scale, ranges(needed));
+        if (!answer || answer.width !== grid.width || answer.height !== grid.height) {
+          // The page moved on: the state that says so is on its way.
+          if (this.wanted === view) return;
+          continue;
+        }
+        const decoded = await Promise.all(answer.tiles.map((tile) => createImageBitmap(tile.blob)));
+        if (!same) {
+          this.canvas.width = grid.width;
+          this.canvas.height = grid.height;
+          this.grid = grid;
+          this.shown = grid.versions.map(() => -1);
+        }
+        const g = this.canvas.getContext('2d');
+        answer.tiles.forEach((tile, i) => {
+          const column = tile.index % grid.columns;
+          const row = Math.floor(tile.index / grid.columns);
+          g.drawImage(decoded[i], column * grid.size, row * grid.size);
+          decoded[i].close();
+          this.shown[tile.index] = tile.version;
+        });
+      }
+    } finally {
+      this.fetching = false;
+    }
+  }
+
   show(view) {
     this.element.hidden = !view;
     if (!view) return;
     this.element.style.width = `${view.width}px`;
     this.element.style.height = `${view.height}px`;
     this.element.setAttribute('aria-label', `Page ${view.page + 1}`);
-    const version = view.image;
-    if (version !== this.imageVersion) {
-      this.imageVersion = version;
-      // Fetched with the tab's secret; shown from memory, the last image let go.
-      getBlob(`/api/page.png?v=${version}`)
-        .then(async ({ blob }) => {
-          const url = URL.createObjectURL(blob);
-          const next = new Image();
-          next.src = url;
-          await next.decode();
-          if (this.imageVersion !== version) {
-            URL.revokeObjectURL(url);
-            return;
-          }
-          const old = this.image.src;
-          this.image.src = url;
-          if (old.startsWith('blob:')) URL.revokeObjectURL(old);
-          this.element.dataset.imageVersion = String(version);
-        })
-        .catch(() => {});
-    }
+    this.wanted = view;
+    this.fetchTiles().catch(() => {});
     // A state may arm or put down a tool: the cursor where the pointer rests is asked again.
     if (this.lastPointer) this.askCursor(this.lastPointer);
     const box = view.selection;

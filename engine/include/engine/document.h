@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/geometry.h"
+#include "engine/page_tiles.h"
 
 namespace engine {
 
@@ -248,6 +249,10 @@ class Document {
   // annotations, drawn at `scalePercent` (100: one pixel per point). One image per page is kept
   // until pageContentsChanged(pageNum) or a draw at another scale.
   const PageImage& pageImage(int pageNum, int scalePercent);
+  // The same drawing cut into tiles (engine/page_tiles.h), kept for one page: drawn again only
+  // where the page's annotations changed since the last call, unless the engine changed the
+  // page's content, the page's own entries changed or another page or scale is asked for.
+  const PageTiles& pageTiles(int pageNum, int scalePercent);
   // The largest scale at which the page's image has at most `mostPixels` pixels (and at most
   // kMaxImagePixels, the most pageImage draws).
   int largestImageScale(int pageNum, double mostPixels);

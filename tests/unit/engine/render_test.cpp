@@ -173,5 +173,140 @@ TEST_F(RenderTest, RefusesWhatCannotBeDrawn) {
   EXPECT_THROW(doc().moveAnnotation(annot, std::nan(""), 1), HostError);
 }
 
+// --- the page as tiles ----------------------------------------------------------------------
+
+using engine::AnnotationFootprint;
+using engine::PixelBox;
+
+TEST(ChangedRegion, CoversWhatCameWentChangedOrMovedInOrder) {
+  const AnnotationFootprint a{1, {0, 0, 10, 10}};
+  const AnnotationFootprint b{2, {100, 100, 120, 110}};
+  const AnnotationFootprint bMoved{3, {200, 50, 220, 60}};
+  const AnnotationFootprint c{4, {40, 40, 50, 50}};
+  const AnnotationFootprint nothing{5, {30, 30, 30, 40}};
+  struct Case {
+    const char* what;
+    std::vector<AnnotationFootprint> before, after;
+    std::optional<PixelBox> region;
+  };
+  const Case cases[] = {
+      {"nothing changed", {a, b}, {a, b}, std::nullopt},
+      {"no annotations", {}, {}, std::nullopt},
+      {"one added", {a}, {a, b}, b.box},
+      {"one removed", {a, b, c}, {a, c}, b.box},
+      {"one moved", {a, b}, {a, bMoved}, PixelBox{100, 50, 220, 110}},
+      {"two swapped", {a, b, c}, {a, c, b}, PixelBox{40, 40, 120, 110}},
+      {"an annotation listed twice, once removed", {a, a}, {a}, a.box},
+      {"only one covering no pixels added", {a}, {a, nothing}, std::nullopt},
+      {"all removed", {a, c}, {}, PixelBox{0, 0, 50, 50}},
+  };
+  for (const Case& each : cases) {
+    EXPECT_EQ(engine::changedRegion(each.before, each.after), each.region) << each.what;
+  }
+}
+
+TEST(ChangedRegion, TilesMeetingARegion) {
+  struct Case {
+    PixelBox region;
+    std::vector<int> tiles;
+  };
+  // A 600 x 300 image in tiles of 256: three columns, two rows.
+  const Case cases[] = {
+      {{0, 0, 1, 1}, {0}},
+      {{250, 10, 260, 20}, {0, 1}},
+      {{255, 255, 257, 257}, {0, 1, 3, 4}},
+      {{590, 290, 700, 400}, {5}},
+      {{-50, -50, 600, 300}, {0, 1, 2, 3, 4, 5}},
+      {{600, 0, 700, 10}, {}},
+      {{10, 10, 10, 20}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::tilesMeeting(c.region, 600, 300, 256), c.tiles)
+        << c.region.x0 << "," << c.region.y0;
+  }
+}
+
+class PageTilesTest : public RenderTest {
+ protected:
+  // The tiles put together, pixel by pixel, against a drawing of the whole page made afresh.
+  void expectTilesShowTheWholePage(int scale, const char* when) {
+    const engine::PageTiles& tiles = doc().pageTiles(0, scale);
+    doc().pageContentsChanged(0);
+    const Decoded whole(doc().pageImage(0, scale).png);
+    ASSERT_EQ(tiles.width, whole.width()) << when;
+    ASSERT_EQ(tiles.height, whole.height()) << when;
+    int differing = 0;
+    for (int index = 0; index < tiles.columns * tiles.rows; ++index) {
+      const Decoded tile(*tiles.tiles[static_cast<std::size_t>(index)]);
+      const int left = index % tiles.columns * engine::PageTiles::kTileSize;
+      const int top = index / tiles.columns * engine::PageTiles::kTileSize;
+      for (int y = 0; y < tile.height(); ++y) {
+        for (int x = 0; x < tile.width(); ++x) {
+          const Rgb a = tile.at(x, y);
+          const Rgb b = whole.at(left + x, top + y);
+          differing += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << when << " at " << scale << "%";
+  }
+
+  // Which tiles are new strings since `before`.
+  static std::vector<int> changedTiles(
+      const std::vector<std::shared_ptr<const std::string>>& before, const engine::PageTiles& now) {
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < now.tiles.size(); ++i) {
+      if (i >= before.size() || before[i] != now.tiles[i]) changed.push_back(static_cast<int>(i));
+    }
+    return changed;
+  }
+};
+
+TEST_F(PageTilesTest, AfterEachChangeTheTilesShowWhatAWholeDrawingShows) {
+  for (const int rotate : {0, 90}) {
+    for (const int scale : {100, 200}) {
+      open({samples::textAt(72, 700, 11, "Cash and cash equivalents"), samples::kLetter,
+            std::nullopt, rotate});
+      expectTilesShowTheWholePage(scale, "at first");
+      // Across the corner of four tiles at 100% on the upright page.
+      const ObjHandle square = redSquare({250, 530, 262, 542});
+      expectTilesShowTheWholePage(scale, "a mark added");
+      doc().moveAnnotation(square, 100, -200);
+      expectTilesShowTheWholePage(scale, "the mark moved");
+      redSquare({72, 690, 140, 712});
+      expectTilesShowTheWholePage(scale, "a mark over the text");
+      doc().removeAnnotation(0, 0);
+      expectTilesShowTheWholePage(scale, "the first mark removed");
+    }
+  }
+}
+
+TEST_F(PageTilesTest, OnlyTilesWhosePixelsChangedAreNew) {
+  open({samples::textAt(72, 700, 11, "Cash"), samples::kLetter, std::nullopt, 0});
+  const auto first = doc().pageTiles(0, 100).tiles;
+  EXPECT_EQ(first.size(), 12u) << "612 x 792 in tiles of 256: 3 x 4";
+  EXPECT_EQ(doc().pageTiles(0, 100).tiles, first) << "nothing changed";
+
+  // 20 x 20 points at (100, 600)-(120, 620): pixels 100..120 x 172..192, tile 0 alone.
+  const ObjHandle square = redSquare({100, 600, 120, 620});
+  const auto marked = doc().pageTiles(0, 100);
+  EXPECT_EQ(changedTiles(first, marked), std::vector<int>{0});
+
+  // An entry that does not change how it looks draws the region again; no pixel differs.
+  doc().dictPut(square, "T", doc().newName("Auditor"));
+  EXPECT_EQ(doc().pageTiles(0, 100).tiles, marked.tiles);
+
+  // Moved across the line between the first and second column.
+  doc().moveAnnotation(square, 150, 0);
+  EXPECT_EQ(changedTiles(marked.tiles, doc().pageTiles(0, 100)), (std::vector<int>{0, 1}));
+
+  // Another scale or page content the engine changed: all of it anew.
+  const auto moved = doc().pageTiles(0, 100).tiles;
+  EXPECT_EQ(changedTiles(moved, doc().pageTiles(0, 200)).size(), 35u);
+  const auto atDouble = doc().pageTiles(0, 200).tiles;
+  doc().addTextLayer(0, {});
+  EXPECT_EQ(changedTiles(atDouble, doc().pageTiles(0, 200)).size(), 35u);
+}
+
 }  // namespace
 }  // namespace enginetest

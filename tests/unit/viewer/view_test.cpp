@@ -295,8 +295,14 @@ TEST_F(PageTurnTest, TheTurnReportedIsTheTurnShownClickedAndDrawn) {
     const bool sideways = c.turn == 90 || c.turn == 270;
     EXPECT_EQ(shown.width, sideways ? 792 : 612);
     EXPECT_EQ(shown.height, sideways ? 612 : 792);
-    EXPECT_EQ(pngSize(host_.pageImage(view_, 50)),
+    const Host::PageTiles tiles = host_.pageTiles(view_, 50);
+    EXPECT_EQ(std::make_pair(tiles.width, tiles.height),
               sideways ? std::make_pair(396, 306) : std::make_pair(306, 396));
+    // Two by two tiles of 256 pixels; those at the right and bottom edges smaller.
+    ASSERT_EQ(tiles.tiles.size(), 4u);
+    EXPECT_EQ(pngSize(*tiles.tiles[0]), std::make_pair(256, 256));
+    EXPECT_EQ(pngSize(*tiles.tiles[3]),
+              sideways ? std::make_pair(140, 50) : std::make_pair(50, 140));
 
     // The shown top-left corner is the page's corner that the turn brings there.
     const ASFixedPoint topLeft = host_.deviceToPage(view_, 0, 0);

@@ -57,13 +57,13 @@ TEST_F(SelectToolTest, PressSelectsTheAnnotationUnderIt) {
 }
 
 TEST_F(SelectToolTest, DragMovesTheAnnotationAndItsImage) {
-  const std::string before = host_.pageImage(view_, 100);
+  const auto before = host_.pageTiles(view_, 100).tiles;
   EXPECT_FALSE(host_.mouseGesture(view_, kOnSquare, {kOnSquare.x + 100, kOnSquare.y + 300}));
   const auto moved = host_.selection(view_);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->left, 400);
   EXPECT_EQ(moved->top, 452);
-  EXPECT_NE(host_.pageImage(view_, 100), before) << "the moved page is drawn again";
+  EXPECT_NE(host_.pageTiles(view_, 100).tiles, before) << "the moved page is drawn again";
 
   const auto saved = testing::scratchDir() / "moved.pdf";
   host_.saveAs(doc_, saved);
@@ -85,17 +85,17 @@ TEST_F(SelectToolTest, DeleteRemovesOnlyTheSelection) {
   EXPECT_FALSE(host_.selection(view_)) << "nothing is left there";
 }
 
-TEST_F(SelectToolTest, OnlyPagesThatChangedAreDrawnAgain) {
-  const std::string* first = &host_.pageImage(view_, 100);
-  const std::string firstPng = *first;
-  host_.showPage(view_, 0);
-  const std::string otherPng = host_.pageImage(view_, 100);
-  host_.showPage(view_, samples::kWorkpaperAnnotatedPage);
+TEST_F(SelectToolTest, OnlyTilesThatChangedAreDrawnAgain) {
+  const Host::PageTiles first = host_.pageTiles(view_, 100);
   host_.mouseGesture(view_, kOnSquare, kOnSquare);
+  EXPECT_EQ(host_.pageTiles(view_, 100).tiles, first.tiles) << "a selection draws nothing";
   host_.deleteSelection(view_);
-  EXPECT_NE(host_.pageImage(view_, 100), firstPng);
-  host_.showPage(view_, 0);
-  EXPECT_EQ(host_.pageImage(view_, 100), otherPng);
+  // The square lay at x 300..420, y 152..202: in the second tile of the first row alone.
+  const Host::PageTiles now = host_.pageTiles(view_, 100);
+  ASSERT_EQ(now.tiles.size(), first.tiles.size());
+  for (std::size_t i = 0; i < now.tiles.size(); ++i) {
+    EXPECT_EQ(now.tiles[i] != first.tiles[i], i == 1) << "tile " << i;
+  }
 }
 
 // Two pages cropped to (36, 36)-(576, 756), shown 540 x 720 with the crop box's top-left corner
@@ -230,7 +230,7 @@ TEST_F(PageBoxTest, AGroupedBlockIsSelectedMovedAndDeletedAsOne) {
 
 TEST_F(PageBoxTest, ADocumentHasUnsavedChangesFromAMoveUntilItIsSaved) {
   EXPECT_FALSE(host_.hasUnsavedChanges(doc_));
-  (void)host_.pageImage(view_, 100);
+  (void)host_.pageTiles(view_, 100);
   EXPECT_FALSE(host_.hasUnsavedChanges(doc_)) << "drawing the page changes nothing";
   host_.mouseGesture(view_, {deviceX(320), deviceY(610)}, {deviceX(320), deviceY(610)});
   EXPECT_FALSE(host_.hasUnsavedChanges(doc_)) << "a selection is no change";

@@ -100,7 +100,7 @@ class Host {
   void setZoom(AVPageView view, int percent);
   // The largest zoom at which all of the shown page lies within 16-bit device space (so that
   // every point of it can be clicked) and its image has at most `mostPixels` pixels (and no more
-  // than pageImage draws); at least kMinZoom, at most kMaxZoom. Above it only part of the page
+  // than pageTiles draws); at least kMinZoom, at most kMaxZoom. Above it only part of the page
   // can be reached; a front-end that shows the whole page keeps to it.
   int largestZoom(AVPageView view, double mostPixels) const;
   int currentPage(AVPageView view) const;  // 0-based
@@ -121,11 +121,24 @@ class Host {
   };
   ShownPage shownPage(AVPageView view) const;
   // The shown page drawn with its annotations at `scalePercent` (the zoom times the screen's
-  // pixel density), as PNG; drawn again only after the page's content changed. HostError above
+  // pixel density), cut into square tiles of `tileSize` pixels from the top-left corner (those at
+  // the right and bottom edges smaller), each as PNG, row by row. After a change only the region
+  // that changed is drawn again, and a tile whose pixels stayed keeps its very string, so a
+  // front-end sends only the tiles whose pointers changed. HostError above
   // largestImageScale(view, any number of pixels).
-  const std::string& pageImage(AVPageView view, int scalePercent);
+  struct PageTiles {
+    int page;  // 0-based
+    int scalePercent;
+    int width;  // pixels
+    int height;
+    int tileSize;
+    int columns;
+    int rows;
+    std::vector<std::shared_ptr<const std::string>> tiles;
+  };
+  PageTiles pageTiles(AVPageView view, int scalePercent);
   // The largest scale at which the shown page's image has at most `mostPixels` pixels and
-  // pageImage draws it.
+  // pageTiles draws it.
   int largestImageScale(AVPageView view, double mostPixels) const;
   // Warnings met while opening documents (a repaired file), one line each.
   const std::vector<std::string>& warnings() const;

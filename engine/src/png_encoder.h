@@ -1,0 +1,14 @@
+// Pixels to PNG, quickly: the workbench encodes a tile for every change a person makes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace engine::detail {
+
+// RGB pixels, `stride` bytes from one row to the next, as a PNG of 8-bit RGB. Rows go unfiltered
+// through libdeflate's fastest level: on pages of text and figures that costs about a quarter of
+// zlib's default for images some 15% bigger, which loopback carries at once (bench/README.md).
+std::string encodePng(const unsigned char* pixels, int width, int height, std::ptrdiff_t stride);
+
+}  // namespace engine::detail
