@@ -11,6 +11,7 @@
 // Usage: bench_click_latency PLUGINS_DIR [ROUNDS [click100|click200|page|open|all]]
 #include <httplib.h>
 #include <mupdf/fitz.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -224,7 +225,9 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::stoi(argv[2]) : 200;
   const std::string only = argc > 3 ? argv[3] : "all";
   const auto wanted = [&](const char* name) { return only == "all" || only == name; };
-  const auto folder = std::filesystem::temp_directory_path() / "quillmark-click-latency";
+  // One folder per run: runs side by side (the timed one, callgrind's) never share their files.
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("quillmark-click-latency-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const auto sample = folder / "sample.pdf";
   const auto floorCopy = folder / "floor.pdf";
