@@ -5,6 +5,7 @@ Each fixture is redacted as a user does it (`quillmark run` with a session scrip
 regions and applies them) and the written file is read back by other programs: qpdf, pikepdf,
 pdftotext and pdftoppm's pixels. The check (`check-redactions`, and the host's note after the
 save) is tried where it must say clean and where it must not."""
+import io
 import os
 import shutil
 import struct
@@ -827,6 +828,37 @@ def jpeg2000(planes, depth, header=None):
                     for kind, body in jp2_boxes(data))
 
 
+def jbig2_scan(width, height):
+    """A JBIG2 stream as PDF embeds it (no file header, no end-of-page segment): a page of the
+    size and one generic region coded with MMR, that is CCITT G4, which PIL writes through
+    libtiff; and the page as drawn (1 for ink). The page is lines of words, like a typed
+    statement."""
+    from PIL import Image, ImageDraw
+    # libtiff codes runs of 0 bits as white: ink is drawn as 1, as JBIG2 takes black.
+    page = Image.new("1", (width, height), 0)
+    draw = ImageDraw.Draw(page)
+    for line, top in enumerate(range(60, height - 60, 24)):
+        left = 60 + (line * 37) % 50
+        while left < width - 120:
+            length = 20 + (left * 13 + line * 7) % 90
+            draw.rectangle([left, top, left + length, top + 11], fill=1)
+            left += length + 14
+    # One strip: G4 strips are coded apart and cannot be joined.
+    from PIL import TiffImagePlugin
+    TiffImagePlugin.STRIP_SIZE = width * height
+    tiff = io.BytesIO()
+    page.save(tiff, "TIFF", compression="group4")
+    stored = Image.open(io.BytesIO(tiff.getvalue())).tag_v2
+    assert len(stored[273]) == 1, "one strip"
+    g4 = tiff.getvalue()[stored[273][0]:stored[273][0] + stored[279][0]]
+
+    def segment(number, kind, data):
+        return struct.pack(">IBBBI", number, kind, 0, 1, len(data)) + data
+    info = struct.pack(">IIIIBH", width, height, 0, 0, 0, 0)
+    region = struct.pack(">IIIIBB", width, height, 0, 0, 0, 1) + g4
+    return segment(0, 48, info) + segment(1, 38, region), page
+
+
 class ImageKindsTest(FixtureCase):
     """A redacted image keeps its colour space (Indexed with its palette, Separation, DeviceN,
     Lab, ICCBased), its bits per component and its Decode; its samples under the region take the
@@ -976,6 +1008,40 @@ class ImageKindsTest(FixtureCase):
                     lambda x, y: unpack(rows[y], bpc, self.SIDE * n)[x * n:(x + 1) * n],
                     data, n, bpc, filled)
                 self.assert_shown_and_checked(path)
+
+    def test_a_jbig2_scan_stays_one_bit_deep_and_small(self):
+        """A letter page scanned at 150 dpi and stored as JBIG2: the copy is one bit deep (G4 or
+        Flate), grey as before, the file at most 1.5 times as large, and every pixel outside the
+        region as the scan had it. The copy's pixels are read with pikepdf and PIL (poppler's
+        JBIG2 decoder misreads this scan's longer runs; MuPDF and jbig2dec read it as drawn)."""
+        width, height = 1275, 1650
+        scan, drawn = jbig2_scan(width, height)
+
+        def image(pdf):
+            return pdf.make_stream(scan, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image,
+                                   Width=width, Height=height, BitsPerComponent=1,
+                                   ColorSpace=pikepdf.Name.DeviceGray,
+                                   Filter=pikepdf.Name.JBIG2Decode)
+        path = self.page_with(image, content=b"q 300 0 0 300 0 0 cm /Im Do Q\n")
+        with pikepdf.open(path) as pdf:
+            before = described(pdf.pages[0].Resources.XObject.Im)
+        after, filter_, _ = self.image_after(path)
+        self.assertEqual(after, before)
+        self.assertIn(filter_, ["/CCITTFaxDecode", "/FlateDecode"])
+        self.assertLessEqual(os.path.getsize(self.path("out.pdf")), 1.5 * os.path.getsize(path))
+        with pikepdf.open(self.path("out.pdf")) as pdf:
+            xobjects = pdf.pages[0].Resources.XObject
+            copy = pikepdf.PdfImage(xobjects[list(xobjects.keys())[0]]).as_pil_image()
+        self.assertEqual(copy.size, (width, height))
+        # The region in the scan's pixels (300 points across both ways), a pixel of slack.
+        x_scale, y_scale = width / PAGE, height / PAGE
+        x0, x1 = self.REGION[0] * x_scale - 1, self.REGION[2] * x_scale + 1
+        y0, y1 = (PAGE - self.REGION[3]) * y_scale - 1, (PAGE - self.REGION[1]) * y_scale + 1
+        ink, shown = drawn.load(), copy.convert("L").load()
+        wrong = [(x, y) for y in range(height) for x in range(width)
+                 if not (x0 <= x <= x1 and y0 <= y <= y1) and (shown[x, y] == 0) != (ink[x, y] == 1)]
+        self.assertEqual(wrong[:5], [])
+        self.assert_shown_and_checked(path)
 
     def test_jpeg_2000_becomes_flate_of_its_samples_in_the_space_they_are_in(self):
         side = range(self.SIDE)
