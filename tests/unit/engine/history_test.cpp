@@ -2,6 +2,8 @@
 // handles released, redactions that count as applied only while their step stands, and saves
 // after an undo that write what is shown, read back by qpdf.
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include "save_fixture.h"
 
@@ -23,6 +25,11 @@ class HistoryTest : public SaveTest {
                       "@" + std::to_string(static_cast<int>(doc().annotationRect(annot).x0)));
     }
     return names;
+  }
+  // Marks put in one step, the step closed as the host closes it after a gesture.
+  void step(std::initializer_list<std::pair<int, const char*>> marks) {
+    for (const auto& [page, name] : marks) mark(page, name);
+    doc().closeStep();
   }
   ObjHandle named(int page, const std::string& name) {
     for (int i = 0; i < doc().annotationCount(page); ++i) {
@@ -75,11 +82,8 @@ TEST_F(HistoryTest, EachKindOfChangeIsTakenBackAndMadeAgain) {
 
 TEST_F(HistoryTest, EverythingChangedBetweenTwoClosesIsOneStep) {
   const auto onPage2 = shown(1);  // the sample's own square
-  mark(0, "A");
-  mark(1, "B");
-  doc().closeStep();
-  mark(0, "C");
-  doc().closeStep();
+  step({{0, "A"}, {1, "B"}});
+  step({{0, "C"}});
   doc().closeStep();  // nothing changed since: no empty step
   doc().undo();
   EXPECT_EQ(shown(0), std::vector<std::string>{"A@72"});
@@ -108,13 +112,10 @@ TEST_F(HistoryTest, NothingToUndoOrRedoIsSaidAndChangesNothing) {
 }
 
 TEST_F(HistoryTest, ANewChangeAfterAnUndoDropsWhatCouldBeRedone) {
-  mark(0, "A");
-  doc().closeStep();
-  mark(0, "B");
-  doc().closeStep();
+  step({{0, "A"}});
+  step({{0, "B"}});
   doc().undo();
-  mark(0, "C");
-  doc().closeStep();
+  step({{0, "C"}});
   EXPECT_FALSE(doc().canRedo());
   EXPECT_EQ(shown(0), (std::vector<std::string>{"A@72", "C@72"}));
   doc().undo();
@@ -132,11 +133,8 @@ TEST_F(HistoryTest, HandlesGivenOutBeforeAnUndoAreReleased) {
 }
 
 TEST_F(HistoryTest, ASaveAfterAnUndoWritesWhatIsShown) {
-  mark(0, "A");
-  doc().closeStep();
-  mark(0, "B");
-  mark(2, "B2");
-  doc().closeStep();
+  step({{0, "A"}});
+  step({{0, "B"}, {2, "B2"}});
   doc().undo();
   doc().saveIncremental();
   // The trailer's size counts no number of the objects taken back: qpdf finds nothing to say.
@@ -152,13 +150,10 @@ TEST_F(HistoryTest, ASaveAfterAnUndoWritesWhatIsShown) {
 
 // Objects made after an undo take numbers past those taken back, which no section defines.
 TEST_F(HistoryTest, AChangeMadeAfterAnUndoIsSavedWithoutTheNumbersTakenBack) {
-  mark(0, "A");
-  doc().closeStep();
-  mark(0, "B");
-  doc().closeStep();
+  step({{0, "A"}});
+  step({{0, "B"}});
   doc().undo();
-  mark(2, "C");
-  doc().closeStep();
+  step({{2, "C"}});
   doc().saveIncremental();
   EXPECT_EQ(qpdfCheck(path_).exitCode, 0) << qpdfCheck(path_).output;
   reopen(path_);
@@ -169,11 +164,8 @@ TEST_F(HistoryTest, AChangeMadeAfterAnUndoIsSavedWithoutTheNumbersTakenBack) {
 // A save that fails on a full disk leaves the history whole: what was undone can be redone and
 // is written by the next save.
 TEST_F(HistoryTest, ASaveThatFailsAfterAnUndoKeepsWhatCanBeRedone) {
-  mark(0, "A");
-  doc().closeStep();
-  mark(0, "B");
-  mark(2, "B2");
-  doc().closeStep();
+  step({{0, "A"}});
+  step({{0, "B"}, {2, "B2"}});
   doc().undo();
   const std::string original = readBytes(path_);
   {
@@ -192,14 +184,12 @@ TEST_F(HistoryTest, ASaveThatFailsAfterAnUndoKeepsWhatCanBeRedone) {
 
 TEST_F(HistoryTest, EverythingUndoneBeforeASaveLeavesTheFileAsItWas) {
   const std::string original = readBytes(path_);
-  mark(0, "A");
-  doc().closeStep();
+  step({{0, "A"}});
   doc().undo();
   doc().saveIncremental();
   EXPECT_EQ(readBytes(path_), original);
 
-  mark(0, "B");
-  doc().closeStep();
+  step({{0, "B"}});
   doc().undo();
   const auto copy = file("copy.pdf");
   doc().saveAs(copy);
