@@ -28,6 +28,7 @@ struct PathCuller {
   fz_path* path;
   int clip;  // 0: none pending, 1: W, 2: W*
   pdf_obj* xobjects;
+  pdf_obj* colorSpaces;  // the resources' ColorSpace dictionary, if any
   int structParents;
   int marked[kMaxDepth];       // the MCID of each open marked-content sequence, -1 for none
   int wordsNumber[kMaxDepth];  // its number among those with words (MarkedWords), -1 for none
@@ -416,17 +417,14 @@ void opn(fz_context* ctx, pdf_processor* p) {
 
 }  // namespace
 
-pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* resources,
-                                  pdf_obj** xobjects) {
+pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* resources) {
   pdf_obj* own =
       pdf_is_dict(ctx, resources) ? pdf_copy_dict(ctx, resources) : pdf_new_dict(ctx, doc, 1);
-  *xobjects = nullptr;
   fz_try(ctx) {
     pdf_obj* const shared = pdf_dict_get(ctx, own, PDF_NAME(XObject));
     pdf_dict_put_drop(
         ctx, own, PDF_NAME(XObject),
         pdf_is_dict(ctx, shared) ? pdf_copy_dict(ctx, shared) : pdf_new_dict(ctx, doc, 1));
-    *xobjects = pdf_dict_get(ctx, own, PDF_NAME(XObject));
   }
   fz_catch(ctx) {
     pdf_drop_obj(ctx, own);
@@ -535,14 +533,13 @@ pdf_obj* redactedForm(fz_context* ctx, PathCuller* c, pdf_obj* form, pdf_obj* pa
   fz_var(inner);
   fz_try(ctx) {
     copy = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, form));
-    pdf_obj* xobjects = nullptr;
-    ownResources = resourcesWithOwnXObjects(ctx, doc, resources, &xobjects);
+    ownResources = resourcesWithOwnXObjects(ctx, doc, resources);
     keptResources = pdf_new_dict(ctx, doc, 4);
     buffer = fz_new_buffer(ctx, 1024);
     out = pdf_new_buffer_processor(ctx, buffer, 1);
     filter = pdf_new_filter_processor(ctx, doc, out, ownResources, keptResources, structParents,
                                       ctm, c->setup->filter);
-    inner = newPathCuller(ctx, doc, filter, c->setup, ctm, xobjects, structParents);
+    inner = newPathCuller(ctx, doc, filter, c->setup, ctm, ownResources, structParents);
     pdf_process_contents(ctx, inner, doc, ownResources, form, nullptr);
     pdf_close_processor(ctx, inner);
     pdf_close_processor(ctx, filter);
@@ -652,6 +649,16 @@ void opDoImage(fz_context* ctx, pdf_processor* proc, const char* name, fz_image*
   noteRemovals(c, before);
 }
 
+// The colour space an inline image names from the resources; null for a device space, which it
+// names by itself (as MuPDF reads it, a device name is never looked up).
+pdf_obj* namedColorSpace(fz_context* ctx, const PathCuller* c, const char* name) {
+  if (name == nullptr || c->colorSpaces == nullptr) return nullptr;
+  for (const char* device : {"G", "RGB", "CMYK", "DeviceGray", "DeviceRGB", "DeviceCMYK"}) {
+    if (std::strcmp(name, device) == 0) return nullptr;
+  }
+  return pdf_dict_gets(ctx, c->colorSpaces, name);
+}
+
 // An inline image with a colour key partly under a region is drawn as its redacted copy made an
 // image XObject: the content writer gives an inline image no colour key. Others go to the filter.
 void opBI(fz_context* ctx, pdf_processor* proc, fz_image* image, const char* colorspace) {
@@ -660,7 +667,8 @@ void opBI(fz_context* ctx, pdf_processor* proc, fz_image* image, const char* col
   const fz_matrix ctm = c->ctm[level(c)];
   pdf_obj* const copy =
       image->use_colorkey && partlyUnder(*c->regions, ctm)
-          ? keyedInlineImageXObject(ctx, c->doc, image, ctm, *c->regions, c->setup->fills)
+          ? keyedInlineImageXObject(ctx, c->doc, image, namedColorSpace(ctx, c, colorspace), ctm,
+                                    *c->regions, c->setup->fills)
           : nullptr;
   if (copy != nullptr) return drawRedactedImage(ctx, c, copy, image);
   const long before = c->setup->touched->removals;
@@ -684,7 +692,7 @@ void dropCuller(fz_context* ctx, pdf_processor* proc) {
   c->super.op = &Forward<decltype(pdf_processor::op)>::template call<&pdf_processor::op>
 
 pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* next,
-                             const ChainSetup* setup, fz_matrix ctm, pdf_obj* xobjects,
+                             const ChainSetup* setup, fz_matrix ctm, pdf_obj* resources,
                              int structParents) {
   auto* c = static_cast<PathCuller*>(pdf_new_processor(ctx, sizeof(PathCuller)));
   c->next = next;
@@ -696,7 +704,8 @@ pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* 
   c->depth = 0;
   c->path = nullptr;
   c->clip = 0;
-  c->xobjects = xobjects;
+  c->xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+  c->colorSpaces = pdf_dict_get(ctx, resources, PDF_NAME(ColorSpace));
   c->structParents = structParents;
   c->markedDepth = 0;
   c->super.drop_processor = &dropCuller;

@@ -25,17 +25,17 @@ struct ChainSetup {
 };
 
 // A new processor that forwards to `next` what survives. `ctm` maps the stream's space to user
-// space. `xobjects` is the (copied) XObject dictionary of the resources the
-// stream is processed with, where the copies of its forms are put under the names it uses.
+// space. `resources` are those the stream is processed with, made by resourcesWithOwnXObjects:
+// the copies of its forms are put into their XObject dictionary under the names it uses, and an
+// inline image's named colour space is found in them.
 // `structParents` is the stream's key in the structure's ParentTree (-1: none).
 pdf_processor* newPathCuller(fz_context* ctx, pdf_document* doc, pdf_processor* next,
-                             const ChainSetup* setup, fz_matrix ctm, pdf_obj* xobjects,
+                             const ChainSetup* setup, fz_matrix ctm, pdf_obj* resources,
                              int structParents);
 
-// A copy of `resources` (or a new dictionary) whose XObject dictionary is a copy too; answers
-// that dictionary (a new one when there is none) in `xobjects`.
-pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* resources,
-                                  pdf_obj** xobjects);
+// A copy of `resources` (or a new dictionary) whose XObject dictionary is a copy too (a new one
+// when there is none).
+pdf_obj* resourcesWithOwnXObjects(fz_context* ctx, pdf_document* doc, pdf_obj* resources);
 
 // MuPDF's filter copies a resource into the stream's new resources when the operator naming it
 // comes, even when what it set up is never drawn (a pattern whose only fill was removed), and

@@ -262,12 +262,12 @@ void filterContent(fz_context* ctx, pdf_document* doc, pdf_obj* page,
   *buffer = fz_new_buffer(ctx, 4096);
   fz_try(ctx) {
     *newResources = pdf_new_dict(ctx, doc, 4);
-    pdf_obj* xobjects = nullptr;
-    ownResources = detail::resourcesWithOwnXObjects(ctx, doc, resources, &xobjects);
+    ownResources = detail::resourcesWithOwnXObjects(ctx, doc, resources);
     out = pdf_new_buffer_processor(ctx, *buffer, 1);
     filter = pdf_new_filter_processor(ctx, doc, out, ownResources, *newResources, structParents,
                                       fz_identity, setup->filter);
-    culler = detail::newPathCuller(ctx, doc, filter, setup, fz_identity, xobjects, structParents);
+    culler =
+        detail::newPathCuller(ctx, doc, filter, setup, fz_identity, ownResources, structParents);
     if (contents != nullptr) {
       pdf_process_contents(ctx, culler, doc, ownResources, contents, nullptr);
     }

@@ -788,17 +788,36 @@ pdf_obj* redactedXObject(fz_context* ctx, pdf_document* doc, pdf_obj* original, 
 
 }  // namespace
 
-pdf_obj* keyedInlineImageXObject(fz_context* ctx, pdf_document* doc, fz_image* image, fz_matrix ctm,
-                                 const RegionList& regions, const float* fills) {
+pdf_obj* keyedInlineImageXObject(fz_context* ctx, pdf_document* doc, fz_image* image,
+                                 pdf_obj* namedSpace, fz_matrix ctm, const RegionList& regions,
+                                 const float* fills) {
   fz_colorspace* space = image->colorspace;
   if (fz_colorspace_is_indexed(ctx, space)) space = space->u.indexed.base;
-  if (deviceSpaceName(ctx, space) == nullptr) return nullptr;
+  if (namedSpace == nullptr && deviceSpaceName(ctx, space) == nullptr) return nullptr;
   fz_image* redacted = redactedInline(ctx, image, ctm, regions, fills);
   if (redacted == nullptr) return nullptr;
   pdf_obj* copy = nullptr;
   fz_var(copy);
   fz_try(ctx) {
-    copy = pdf_add_image(ctx, doc, redacted);
+    // MuPDF writes images in device spaces only: one in a space of the resources is written here,
+    // its samples and Decode (in the file's units) as redactedInline left them.
+    copy =
+        namedSpace != nullptr ? pdf_add_new_dict(ctx, doc, 10) : pdf_add_image(ctx, doc, redacted);
+    if (namedSpace != nullptr) {
+      pdf_dict_put(ctx, copy, PDF_NAME(Type), PDF_NAME(XObject));
+      pdf_dict_put(ctx, copy, PDF_NAME(Subtype), PDF_NAME(Image));
+      pdf_dict_put_int(ctx, copy, PDF_NAME(Width), image->w);
+      pdf_dict_put_int(ctx, copy, PDF_NAME(Height), image->h);
+      // A direct colour space is copied: a direct object has one container.
+      pdf_dict_put_drop(ctx, copy, PDF_NAME(ColorSpace),
+                        pdf_is_indirect(ctx, namedSpace) ? pdf_keep_obj(ctx, namedSpace)
+                                                         : pdf_deep_copy_obj(ctx, namedSpace));
+      pdf_dict_put_int(ctx, copy, PDF_NAME(BitsPerComponent), image->bpc);
+      pdf_obj* const decode = pdf_dict_put_array(ctx, copy, PDF_NAME(Decode), 2 * image->n);
+      for (int k = 0; k < 2 * image->n; ++k) pdf_array_push_real(ctx, decode, redacted->decode[k]);
+      if (image->interpolate) pdf_dict_put_bool(ctx, copy, PDF_NAME(Interpolate), 1);
+      putSamples(ctx, doc, copy, fz_compressed_image_buffer(ctx, redacted), image->w, image->h);
+    }
     pdf_obj* const key = pdf_dict_put_array(ctx, copy, PDF_NAME(Mask), 2 * image->n);
     for (int k = 0; k < 2 * image->n; ++k) pdf_array_push_int(ctx, key, image->colorkey[k]);
   }

@@ -37,10 +37,13 @@ pdf_obj* redactedImageXObject(fz_context* ctx, pdf_document* doc, pdf_obj* origi
                               const float* fills);
 
 // The same for an inline image with a colour key, which the content writer cannot give an inline
-// image: its redacted samples as a new image XObject with its key. Null when its colour space is
-// not a device space or a palette on one (blankedImage then takes it, and the key is lost).
-pdf_obj* keyedInlineImageXObject(fz_context* ctx, pdf_document* doc, fz_image* image, fz_matrix ctm,
-                                 const RegionList& regions, const float* fills);
+// image: its redacted samples as a new image XObject with its key, in `namedSpace` (the colour
+// space the image names from the resources, as it stands there) or else in its own device space
+// or palette on one. Null for an image with a mask, or with neither (blankedImage then takes it,
+// and the key is lost).
+pdf_obj* keyedInlineImageXObject(fz_context* ctx, pdf_document* doc, fz_image* image,
+                                 pdf_obj* namedSpace, fz_matrix ctm, const RegionList& regions,
+                                 const float* fills);
 
 // The same for an image as MuPDF holds it. An inline image keeps its own samples as an XObject
 // does. Else (an image redactedImageXObject cannot copy) it is redrawn from its decoded pixels:

@@ -670,19 +670,61 @@ class ImagesPartlyInsideTest(FixtureCase):
         self.assertNotIn(bytes([30, 30, 30, 30]), content)
 
     def test_an_inline_image_with_a_colour_key(self):
-        # The key hides the left half (grey 128); the content writer gives an inline image no key,
-        # so the redacted copy must become an image XObject that keeps it.
-        data = bytes(([128] * 4 + [30] * 4) * 8)
-        rows = self.rows_after("q 100 0 0 100 100 100 cm BI /W 8 /H 8 /CS /G /BPC 8 "
-                               "/Mask [120 130] /F /AHx ID " + data.hex() + "> EI Q\n")
-        self.assertEqual(set(self.crop(rows, 100, 100, 150, 200)), {255})
-        self.assertEqual(set(self.crop(rows, 150, 100, 200, 200)), {0})
-        with pikepdf.open(self.path("out.pdf")) as pdf:
-            xobjects = pdf.pages[0].Resources.XObject
-            images = [xobjects[k] for k in xobjects.keys()]
-            self.assertEqual(len(images), 1)
-            self.assertEqual(plain(images[0].Mask), [120, 130])
-            self.assertEqual(images[0].read_bytes(), bytes(([128] * 4 + [0] * 4) * 8))
+        # The key hides the left half (sample 128); the content writer gives an inline image no
+        # key, so the redacted copy must become an image XObject that keeps it, in the colour
+        # space the image named: a device space, or one from the page's resources.
+        def separation(pdf):
+            tint = pdf.make_stream(b"{1 exch sub}", FunctionType=4, Domain=[0, 1],
+                                   Range=[0, 1])
+            return pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name.Spot,
+                                  pikepdf.Name.DeviceGray, tint])
+
+        def lab(pdf):
+            return pikepdf.Array([pikepdf.Name.Lab,
+                                  pikepdf.Dictionary(WhitePoint=[0.9505, 1, 1.089])])
+
+        def icc(pdf):
+            # No profile MuPDF or poppler can use: both draw it in its alternate space.
+            return pikepdf.Array([pikepdf.Name.ICCBased, pdf.make_stream(
+                b"not a profile", N=1, Alternate=pikepdf.Name.DeviceGray)])
+
+        cases = [
+            # name, /CS, components, the colour space resource
+            ("device grey", "/G", 1, None),
+            ("named Separation", "/Sp", 1, separation),
+            ("named Lab", "/Sp", 3, lab),
+            ("named ICCBased", "/Sp", 1, icc),
+        ]
+        for name, space, n, resource in cases:
+            with self.subTest(name):
+                data = bytes(([128] * n * 4 + [30] * n * 4) * 8)
+                key = [120, 130] * n
+
+                def extra(pdf, page, resource=resource):
+                    if resource is not None:
+                        page.Resources.ColorSpace = pikepdf.Dictionary(Sp=resource(pdf))
+
+                rows = self.rows_after(
+                    "q 100 0 0 100 100 100 cm BI /W 8 /H 8 /CS %s /BPC 8 /Mask [%s] /F /AHx ID "
+                    "%s> EI Q\n" % (space, " ".join(map(str, key)), data.hex()), extra)
+                self.assertEqual(set(self.crop(rows, 100, 100, 150, 200)), {255})
+                self.assertLessEqual(max(self.crop(rows, 150, 100, 200, 200)), 40)
+                with pikepdf.open(self.path("out.pdf")) as pdf:
+                    xobjects = pdf.pages[0].Resources.XObject
+                    images = [xobjects[k] for k in xobjects.keys()]
+                    self.assertEqual(len(images), 1)
+                    self.assertEqual(plain(images[0].Mask), key)
+                    samples = images[0].read_bytes()
+                    self.assertEqual(samples[:4 * n], bytes([128] * 4 * n))
+                    self.assertNotIn(bytes([30] * 4 * n), samples)
+                    if resource is None:
+                        self.assertEqual(images[0].ColorSpace, pikepdf.Name.DeviceGray)
+                        self.assertEqual(samples, bytes(([128] * 4 + [0] * 4) * 8))
+                    else:
+                        with pikepdf.open(self.path("image.pdf")) as original:
+                            named = original.pages[0].Resources.ColorSpace.Sp
+                            self.assertEqual(images[0].ColorSpace[0], named[0])
+                            self.assertEqual(len(images[0].ColorSpace), len(named))
 
     def test_a_stencil_mask(self):
         def extra(pdf, page):
