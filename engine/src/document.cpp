@@ -171,23 +171,12 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
   pageCount = std::max(count, 0);
   pageCountInvalid = count < 0;
   file = *identity;
-  pages.build(doc(), pageCount);
+  pages.reset(doc(), pageCount);
 }
 
 pdf_obj* Document::Impl::findPage(int pageNum) {
   if (pageNum < 0 || pageNum >= pageCount) return nullptr;
-  if (pdf_obj* const known = pages.find(pageNum)) return known;
-  if (pages.mapped()) return nullptr;  // the walk found no dictionary there
-  fz_context* const ctx = this->ctx();
-  pdf_obj* page = nullptr;
-  if (tryMupdf(ctx, [&]() noexcept {
-        page = pdf_lookup_page_obj(ctx, doc(), pageNum);
-        if (!pdf_is_dict(ctx, page)) page = nullptr;
-      })) {
-    return nullptr;
-  }
-  if (page) pages.remember(pageNum, page);
-  return page;
+  return pages.find(pageNum);
 }
 
 pdf_obj* Document::Impl::page(int pageNum) {

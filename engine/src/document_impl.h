@@ -71,9 +71,12 @@ class ObjectTable {
   std::size_t count_ = 1;  // objects_.size(), which a deque works out on every call
 };
 
-// The pages in order, found by one walk down the page tree when the document is read, so that
-// no page needs a walk of its own (on a flat tree each walk goes along every page before it).
-// A tree whose counts disagree with what it holds is left to MuPDF's own lookup page by page.
+// The pages in order, found by walking down the page tree only as far as the pages asked for:
+// the first page is found without reading the rest of the tree, and no page needs a walk of its
+// own (on a flat tree each walk goes along every page before it). A page is taken from the walk
+// only where MuPDF's own lookup, which trusts the counts the tree claims, finds the same page;
+// once the walk meets what it cannot follow (a count that lies, a cycle, a node that cannot be
+// read) the pages it has not reached are looked up by MuPDF page by page.
 class PageMap {
  public:
   explicit PageMap(fz_context* ctx) : ctx_(ctx) {}
@@ -81,21 +84,37 @@ class PageMap {
   PageMap& operator=(const PageMap&) = delete;
   ~PageMap() { clear(); }
 
-  // Walks the tree of `doc`, which claims `count` pages. False, with nothing kept, when the tree
-  // does not hold exactly the pages its counts say.
-  bool build(pdf_document* doc, int count);
-  // The page's object (as the tree refers to it); null when it was not looked up yet, or when
-  // the walk found no dictionary there.
-  pdf_obj* find(int pageNum) const;
-  bool mapped() const { return !mapped_.empty(); }
-  // Remembers a page MuPDF looked up itself.
-  void remember(int pageNum, pdf_obj* page);
+  // Starts again on the tree of `doc`, which claims `count` pages; nothing is read yet.
+  void reset(pdf_document* doc, int count);
+  // The page's object as the tree refers to it; null when there is no such page or it is no
+  // dictionary.
+  pdf_obj* find(int pageNum);
+  // Forgets the tree and drops every object kept.
   void clear();
 
  private:
+  // A node of the tree on the way down to the page found last.
+  struct Level {
+    pdf_obj* node;            // kept while on the way
+    pdf_obj* resolved;        // what it refers to
+    int count;                // the pages it claims
+    int kids;                 // the length of its Kids
+    int next;                 // the kid to visit next
+    std::size_t pagesBefore;  // pages found before it
+  };
+  // Walks on until `pageNum` pages are found, or the tree ends or cannot be followed.
+  void walkTo(std::size_t pageNum);
+  void stopWalking();
+  pdf_obj* lookUp(int pageNum);
+
   fz_context* ctx_;
-  std::vector<pdf_obj*> mapped_;                // every page, each kept, when the walk held
-  std::unordered_map<int, pdf_obj*> lookedUp_;  // else the pages looked up so far, each kept
+  pdf_document* doc_ = nullptr;
+  int count_ = 0;
+  bool walking_ = false;
+  std::vector<Level> path_;
+  std::size_t visits_ = 0;
+  std::vector<pdf_obj*> found_;                 // the pages walked to, in order, each kept
+  std::unordered_map<int, pdf_obj*> lookedUp_;  // the pages MuPDF looked up, each kept
 };
 
 // Where a page's content draws an image.

@@ -131,8 +131,7 @@ void Document::Impl::afterHistoryMove() {
   boxesMayChange();
   // A step taken back may have changed a page's content (a redaction): every tile is new.
   tiled.reset();
-  pages.clear();
-  pages.build(doc(), pageCount);
+  pages.reset(doc(), pageCount);
 }
 
 }  // namespace engine

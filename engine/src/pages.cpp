@@ -33,6 +33,7 @@ struct TreeNode {
   bool isDict = false;
   int count = 0;
   int kids = 0;
+  pdf_obj* resolved = nullptr;  // the node itself, to tell a node met again
 };
 
 TreeNode readNode(fz_context* ctx, pdf_obj* node, bool& failed) {
@@ -46,6 +47,7 @@ TreeNode readNode(fz_context* ctx, pdf_obj* node, bool& failed) {
              if (!read.isPages) return;
              read.count = pdf_dict_get_int(ctx, node, PDF_NAME(Count));
              read.kids = pdf_array_len(ctx, kids);
+             read.resolved = pdf_resolve_indirect(ctx, node);
            }).has_value();
   return read;
 }
@@ -60,81 +62,104 @@ pdf_obj* kidOf(fz_context* ctx, pdf_obj* node, int index, bool& failed) {
 
 }  // namespace
 
-bool PageMap::build(pdf_document* doc, int count) {
+void PageMap::reset(pdf_document* doc, int count) {
   clear();
-  if (count <= 0) return false;
+  doc_ = doc;
+  count_ = count;
+  if (count <= 0) return;
   pdf_obj* root = nullptr;
   if (tryMupdf(ctx_, [&]() noexcept {
         root = pdf_dict_getp(ctx_, pdf_trailer(ctx_, doc), "Root/Pages");
       })) {
-    return false;
+    return;
   }
-  struct Level {
-    pdf_obj* node;
-    TreeNode read;
-    int next;                 // the kid to visit next
-    std::size_t pagesBefore;  // pages found before this node
-  };
-  std::vector<Level> path;
-  std::vector<pdf_obj*> found;
   bool failed = false;
   const TreeNode top = readNode(ctx_, root, failed);
-  if (failed || !top.isPages || top.count != count) return false;
-  path.push_back({root, top, 0, 0});
-  // Each node is visited once, so a tree that shares a node between parents (and would be
-  // walked again and again) gives up once it has been walked as often as it has pages.
-  std::size_t visits = 0;
-  const auto maxVisits = static_cast<std::size_t>(count) * 2 + kMaxTreeDepth;
-  while (!path.empty()) {
-    Level& level = path.back();
-    if (level.next == level.read.kids) {
-      // Its count must be what it holds, or MuPDF's lookup, which trusts the counts, would
-      // find other pages than this walk.
-      if (found.size() - level.pagesBefore != static_cast<std::size_t>(level.read.count)) {
-        return false;
+  if (failed || !top.isPages || top.count != count) return;
+  path_.push_back({pdf_keep_obj(ctx_, root), top.resolved, top.count, top.kids, 0, 0});
+  walking_ = true;
+}
+
+pdf_obj* PageMap::find(int pageNum) {
+  if (pageNum < 0 || pageNum >= count_) return nullptr;
+  const auto at = static_cast<std::size_t>(pageNum);
+  if (walking_ && at >= found_.size()) walkTo(at);
+  return at < found_.size() ? found_[at] : lookUp(pageNum);
+}
+
+void PageMap::walkTo(std::size_t pageNum) {
+  // A tree that shares a node between parents (and would be walked again and again) gives up
+  // once it has been walked as often as it has pages.
+  const auto maxVisits = static_cast<std::size_t>(count_) * 2 + kMaxTreeDepth;
+  bool failed = false;
+  while (found_.size() <= pageNum) {
+    Level& level = path_.back();
+    if (level.next == level.kids) {
+      // A node holding fewer pages than it claims: MuPDF's lookup, which skips whole nodes by
+      // their counts, would find other pages after it than this walk.
+      if (found_.size() - level.pagesBefore != static_cast<std::size_t>(level.count)) {
+        return stopWalking();
       }
-      path.pop_back();
+      pdf_drop_obj(ctx_, level.node);
+      path_.pop_back();
+      if (path_.empty()) return stopWalking();  // every page found
       continue;
     }
     pdf_obj* const kid = kidOf(ctx_, level.node, level.next++, failed);
-    if (failed || ++visits > maxVisits) return false;
+    if (failed || ++visits_ > maxVisits) return stopWalking();
     const TreeNode read = readNode(ctx_, kid, failed);
-    if (failed) return false;
+    if (failed) return stopWalking();
     if (read.isPages) {
-      if (path.size() == kMaxTreeDepth) return false;
-      path.push_back({kid, read, 0, found.size()});
-    } else {
-      if (found.size() == static_cast<std::size_t>(count)) return false;
-      // A page that is no dictionary is there but cannot be loaded.
-      found.push_back(read.isDict ? kid : nullptr);
+      if (path_.size() == kMaxTreeDepth) return stopWalking();
+      // A node below itself: MuPDF's lookup refuses to go down into it.
+      for (const Level& above : path_) {
+        if (above.resolved == read.resolved) return stopWalking();
+      }
+      path_.push_back(
+          {pdf_keep_obj(ctx_, kid), read.resolved, read.count, read.kids, 0, found_.size()});
+      continue;
     }
+    // MuPDF's lookup goes down only into nodes that claim more pages than it skipped: one that
+    // holds more than it claims hides the rest from it.
+    for (const Level& above : path_) {
+      if (found_.size() - above.pagesBefore >= static_cast<std::size_t>(above.count)) {
+        return stopWalking();
+      }
+    }
+    // A page that is no dictionary is there but cannot be loaded.
+    found_.push_back(read.isDict ? pdf_keep_obj(ctx_, kid) : nullptr);
   }
-  if (found.size() != static_cast<std::size_t>(count)) return false;
-  for (pdf_obj* page : found) pdf_keep_obj(ctx_, page);  // null is kept as null
-  mapped_ = std::move(found);
-  return true;
 }
 
-pdf_obj* PageMap::find(int pageNum) const {
-  if (!mapped_.empty()) {
-    return static_cast<std::size_t>(pageNum) < mapped_.size()
-               ? mapped_[static_cast<std::size_t>(pageNum)]
-               : nullptr;
-  }
-  const auto known = lookedUp_.find(pageNum);
-  return known == lookedUp_.end() ? nullptr : known->second;
+void PageMap::stopWalking() {
+  for (const Level& level : path_) pdf_drop_obj(ctx_, level.node);
+  path_.clear();
+  walking_ = false;
 }
 
-void PageMap::remember(int pageNum, pdf_obj* page) {
-  if (lookedUp_.emplace(pageNum, page).second) pdf_keep_obj(ctx_, page);
+pdf_obj* PageMap::lookUp(int pageNum) {
+  if (const auto known = lookedUp_.find(pageNum); known != lookedUp_.end()) return known->second;
+  pdf_obj* page = nullptr;
+  if (tryMupdf(ctx_, [&]() noexcept {
+        page = pdf_lookup_page_obj(ctx_, doc_, pageNum);
+        if (!pdf_is_dict(ctx_, page)) page = nullptr;
+      })) {
+    return nullptr;
+  }
+  if (page) lookedUp_.emplace(pageNum, pdf_keep_obj(ctx_, page));
+  return page;
 }
 
 void PageMap::clear() {
-  for (pdf_obj* page : mapped_) pdf_drop_obj(ctx_, page);
+  stopWalking();
+  for (pdf_obj* page : found_) pdf_drop_obj(ctx_, page);
   for (const auto& [pageNum, page] : lookedUp_) pdf_drop_obj(ctx_, page);
-  mapped_.clear();
-  mapped_.shrink_to_fit();
+  found_.clear();
+  found_.shrink_to_fit();
   lookedUp_.clear();
+  visits_ = 0;
+  doc_ = nullptr;
+  count_ = 0;
 }
 
 }  // namespace detail

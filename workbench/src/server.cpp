@@ -17,6 +17,7 @@
 #include "session.h"
 #include "tiles.h"
 #include "workbench/workbench.h"
+#include "worker_pool.h"
 
 namespace workbench {
 namespace {
@@ -25,7 +26,8 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 constexpr auto kKeepAlive = std::chrono::seconds(10);
-// Event streams hold a worker each while open; the rest of the workers answer the API.
+// Event streams hold a worker each while open; the rest of the workers answer the API. Workers
+// start as the requests open at once need them, up to this many.
 constexpr std::size_t kWorkers = 16;
 constexpr std::size_t kMostStreams = 4;
 constexpr const char* kPolicy =
@@ -73,7 +75,7 @@ struct Workbench::Server {
     http.set_payload_max_length(kMaxBodyBytes);
     http.set_keep_alive_timeout(1);
     // The server deletes the pool it is given.
-    http.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(kWorkers).release(); };
+    http.new_task_queue = [] { return std::make_unique<WorkerPool>(kWorkers).release(); };
     // The library would share the port with any other listener of this user (SO_REUSEPORT),
     // which could then take the page's requests and its token. Only quick restarts are allowed.
     http.set_socket_options([](socket_t sock) {

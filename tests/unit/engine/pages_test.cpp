@@ -92,51 +92,102 @@ std::ostream& operator<<(std::ostream& out, const PageTree& tree) { return out <
 
 class PageTreeTest : public ScratchTest, public ::testing::WithParamInterface<PageTree> {};
 
-// Pages are found by one walk of the tree when the document is read; they come out as MuPDF's
-// own lookup finds them, and a tree the walk cannot map is looked up page by page.
+// Pages are found by walking the tree as far as the page asked for; they come out as MuPDF's own
+// lookup finds them, and from where the walk cannot follow the tree they are looked up page by
+// page. Each tree is read once with its pages asked for in order, and once last page first.
 TEST_P(PageTreeTest, PagesAreFoundInTheOrderOfTheTree) {
   const auto path = file("tree.pdf");
   writeBytes(path, pdfOf(GetParam().objects));
-  Document doc = Document::open(path);
-  ASSERT_FALSE(doc.wasRepaired());
   const auto& widths = GetParam().widths;
-  ASSERT_EQ(doc.pageCount(), static_cast<int>(widths.size()));
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    const int pageNum = static_cast<int>(i);
-    if (widths[i] == 0) {
-      EXPECT_EQ(doc.pageObject(pageNum), nullptr) << pageNum;
-    } else {
-      EXPECT_DOUBLE_EQ(doc.pageGeometry(pageNum).width, widths[i]) << pageNum;
+  for (const bool lastFirst : {false, true}) {
+    SCOPED_TRACE(lastFirst ? "last page first" : "in order");
+    Document doc = Document::open(path);
+    ASSERT_FALSE(doc.wasRepaired());
+    ASSERT_EQ(doc.pageCount(), static_cast<int>(widths.size()));
+    for (std::size_t asked = 0; asked < widths.size(); ++asked) {
+      const std::size_t i = lastFirst ? widths.size() - 1 - asked : asked;
+      const int pageNum = static_cast<int>(i);
+      if (widths[i] == 0) {
+        EXPECT_EQ(doc.pageObject(pageNum), nullptr) << pageNum;
+      } else {
+        EXPECT_DOUBLE_EQ(doc.pageGeometry(pageNum).width, widths[i]) << pageNum;
+      }
     }
+  }
+}
+
+// The same pages asked for again and again, in an order that jumps back and forth, after the
+// tree was read partly: each is the page it was the first time.
+TEST_F(PagesTest, PagesAskedForOutOfOrderAreTheSameEachTime) {
+  const auto path = file("ledger.pdf");
+  samples::writeLedger(path, 40);
+  const auto textOf = [](Document& doc, int pageNum) {
+    std::string text;
+    for (const engine::Word& word : doc.words(pageNum)) text += word.text + " ";
+    return text;
+  };
+  Document inOrder = Document::open(path);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) texts.push_back(textOf(inOrder, i));
+  ASSERT_NE(texts[3], texts[17]);
+  Document jumping = Document::open(path);
+  for (const int pageNum : {0, 17, 3, 39, 18, 0, 38, 16}) {
+    EXPECT_EQ(textOf(jumping, pageNum), texts[static_cast<std::size_t>(pageNum)]) << pageNum;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, PageTreeTest,
-    ::testing::Values(PageTree{"flat",
-                               {"<< /Type /Catalog /Pages 2 0 R >>",
-                                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
-                                page(2, 101), page(2, 102), page(2, 103)},
-                               {101, 102, 103}},
-                      PageTree{"nested",
-                               // 2: [6: [3, 4], 5, 7: [8, 9: [10]]]
-                               {"<< /Type /Catalog /Pages 2 0 R >>",
-                                "<< /Type /Pages /Kids [6 0 R 5 0 R 7 0 R] /Count 5 >>",
-                                page(6, 101), page(6, 102), page(2, 103),
-                                "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>",
-                                "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R 9 0 R] /Count 2 >>",
-                                page(7, 104), "<< /Kids [10 0 R] /Parent 7 0 R /Count 1 >>",
-                                page(9, 105)},
-                               {101, 102, 103, 104, 105}},
-                      PageTree{"entryThatIsNoPage",
-                               {"<< /Type /Catalog /Pages 2 0 R >>",
-                                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
-                                page(2, 101), "42", page(2, 103)},
-                               {101, 0, 103}},
-                      PageTree{"loopsBackToItsRoot",
-                               {"<< /Type /Catalog /Pages 2 0 R >>",
-                                "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>", page(2, 101)},
-                               {101, 0}}),
+    ::testing::Values(
+        PageTree{"flat",
+                 {"<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>", page(2, 101),
+                  page(2, 102), page(2, 103)},
+                 {101, 102, 103}},
+        PageTree{
+            "nested",
+            // 2: [6: [3, 4], 5, 7: [8, 9: [10]]]
+            {"<< /Type /Catalog /Pages 2 0 R >>",
+             "<< /Type /Pages /Kids [6 0 R 5 0 R 7 0 R] /Count 5 >>", page(6, 101), page(6, 102),
+             page(2, 103), "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>",
+             "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R 9 0 R] /Count 2 >>", page(7, 104),
+             "<< /Kids [10 0 R] /Parent 7 0 R /Count 1 >>", page(9, 105)},
+            {101, 102, 103, 104, 105}},
+        PageTree{"entryThatIsNoPage",
+                 {"<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>", page(2, 101), "42",
+                  page(2, 103)},
+                 {101, 0, 103}},
+        // Past a count that claims too few, MuPDF skips the rest of that node.
+        PageTree{
+            "pagePastACountClaimingTooFew",
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>",
+             "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 1 >>", page(3, 101),
+             page(3, 102), page(2, 103)},
+            {101, 103, 0}},
+        PageTree{
+            "countClaimingTooMany",
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
+             page(2, 101), "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 2 >>", page(4, 102)},
+            {101, 102, 0}},
+        // 2: [3, 4, 5: [6, 2]]: the pages before the loop are there.
+        PageTree{
+            "loopMetLate",
+            {"<< /Type /Catalog /Pages 2 0 R >>",
+             "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 4 >>", page(2, 101), page(2, 102),
+             "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 2 0 R] /Count 2 >>", page(5, 103)},
+            {101, 102, 103, 0}},
+        // A node listed twice holds its pages twice.
+        PageTree{
+            "nodeListedTwice",
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 4 >>",
+             "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>", page(3, 101),
+             page(3, 102)},
+            {101, 102, 101, 102}},
+        PageTree{"loopsBackToItsRoot",
+                 {"<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>", page(2, 101)},
+                 {101, 0}}),
     [](const auto& instance) { return instance.param.name; });
 
 // The turn alone is the turn of the page's geometry: whole quarter turns taken modulo 360,
