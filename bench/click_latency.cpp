@@ -182,7 +182,10 @@ struct Tab {
     headers.emplace("X-Quillmark-Secret", secret["secret"].get<std::string>());
   }
   std::string send(const std::string& path, const json& body, const httplib::Headers& with) {
-    const auto res = client.Post(path, with, body.dump(), "application/json");
+    auto res = client.Post(path, with, body.dump(), "application/json");
+    // A connection the server closed while idle (a second, under callgrind's pace) is opened
+    // again, as a browser does: the request never reached the server.
+    if (!res) res = client.Post(path, with, body.dump(), "application/json");
     if (!res || res->status != 200) throw std::runtime_error("POST " + path + " failed");
     return res->body;
   }
@@ -190,7 +193,8 @@ struct Tab {
     return json::parse(send(path, body, headers));
   }
   std::string get(const std::string& path) {
-    const auto res = client.Get(path, headers);
+    auto res = client.Get(path, headers);
+    if (!res) res = client.Get(path, headers);
     if (!res || res->status != 200) throw std::runtime_error("GET " + path + " failed");
     return res->body;
   }
@@ -242,7 +246,8 @@ struct Tab {
     std::string list;
     for (std::size_t i = 0; i < versions.size(); ++i) {
       if (same && shown[i] >= versions[i].get<long>()) continue;
-      list += (list.empty() ? "" : ",") + std::to_string(i);
+      if (!list.empty()) list += ',';
+      list += std::to_string(i);
     }
     if (!list.empty()) {
       std::vector<std::pair<int, long>> drawn;
