@@ -116,49 +116,57 @@ extern "C" __attribute__((noinline)) std::size_t floorOpenAndDraw(const char* pa
   return pixels;
 }
 
-// The page's side: decodes every tile of an answer of /api/tiles, as the browser does before it
-// draws them. Returns the pixels decoded.
-extern "C" __attribute__((noinline)) std::size_t decodeTiles(fz_context* ctx,
-                                                             const std::string& answer) {
+// An answer carrying tiles (of /api/tiles, or of a gesture that said what the canvas shows): a
+// 4-byte length, that much JSON, then the tiles' PNGs. Returns the JSON; `at` is where the PNGs
+// begin.
+json unpack(const std::string& answer, std::size_t& at) {
   std::uint32_t length = 0;
   for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(answer[i]);
-  const json header = json::parse(answer.substr(4, length));
-  std::size_t at = 4 + length;
-  std::size_t pixels = 0;
-  for (const auto& tile : header["tiles"]) {
-    const std::size_t size = tile[2].get<std::size_t>();
-    fz_buffer* buffer = nullptr;
-    fz_image* image = nullptr;
-    fz_pixmap* pixmap = nullptr;
-    fz_var(pixels);
-    fz_var(buffer);
-    fz_var(image);
-    fz_var(pixmap);
-    fz_try(ctx) {
-      buffer = fz_new_buffer_from_copied_data(
-          ctx, reinterpret_cast<const unsigned char*>(answer.data() + at), size);
-      image = fz_new_image_from_buffer(ctx, buffer);
-      pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-      pixels +=
-          static_cast<std::size_t>(fz_pixmap_width(ctx, pixmap)) * fz_pixmap_height(ctx, pixmap);
-    }
-    fz_always(ctx) {
-      fz_drop_pixmap(ctx, pixmap);
-      fz_drop_image(ctx, image);
-      fz_drop_buffer(ctx, buffer);
-    }
-    fz_catch(ctx) { throw std::runtime_error("a tile does not decode"); }
-    at += size;
-  }
-  return pixels;
+  at = 4 + length;
+  return json::parse(answer.substr(4, length));
 }
 
-// A tab of the workbench: its secret, and the tiles it shows with their numbers.
+// One tile decoded as the browser decodes it before it draws it.
+void decodePng(fz_context* ctx, const char* data, std::size_t size) {
+  fz_buffer* buffer = nullptr;
+  fz_image* image = nullptr;
+  fz_pixmap* pixmap = nullptr;
+  fz_var(buffer);
+  fz_var(image);
+  fz_var(pixmap);
+  fz_try(ctx) {
+    buffer =
+        fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data), size);
+    image = fz_new_image_from_buffer(ctx, buffer);
+    pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_image(ctx, image);
+    fz_drop_buffer(ctx, buffer);
+  }
+  fz_catch(ctx) { throw std::runtime_error("a tile does not decode"); }
+}
+
+// The page's side: decodes every tile of an answer. Adds each tile's index and number to `drawn`.
+extern "C" __attribute__((noinline)) void decodeTiles(fz_context* ctx, const std::string& answer,
+                                                      const json& header, std::size_t at,
+                                                      std::vector<std::pair<int, long>>& drawn) {
+  for (const auto& tile : header["tiles"]) {
+    const std::size_t size = tile[2].get<std::size_t>();
+    decodePng(ctx, answer.data() + at, size);
+    drawn.emplace_back(tile[0].get<int>(), tile[1].get<long>());
+    at += size;
+  }
+}
+
+// A tab of the workbench: its secret, and the tiles its canvas shows with their numbers.
 struct Tab {
   httplib::Client client;
   httplib::Headers headers;
   json shownGrid;
   std::vector<long> shown;
+  long complete = -1;  // the newest image all of whose tiles are shown
 
   Tab(const std::string& url) : client(url.substr(0, url.find("/?"))) {
     const std::string origin = url.substr(0, url.find("/?"));
@@ -166,39 +174,93 @@ struct Tab {
     headers = {{"Origin", origin}};
     // Counting instructions under callgrind is some fifty times slower.
     client.set_read_timeout(std::chrono::minutes(10));
+    // As a browser does: one connection kept for the requests that follow.
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     client.set_write_timeout(std::chrono::minutes(10));
     const json secret = post("/api/session", {{"token", url.substr(url.find("token=") + 6)}});
     headers.emplace("X-Quillmark-Secret", secret["secret"].get<std::string>());
   }
-  json post(const std::string& path, const json& body) {
-    const auto res = client.Post(path, headers, body.dump(), "application/json");
+  std::string send(const std::string& path, const json& body, const httplib::Headers& with) {
+    auto res = client.Post(path, with, body.dump(), "application/json");
+    // A connection the server closed while idle (a second, under callgrind's pace) is opened
+    // again, as a browser does: the request never reached the server.
+    if (!res) res = client.Post(path, with, body.dump(), "application/json");
     if (!res || res->status != 200) throw std::runtime_error("POST " + path + " failed");
-    return json::parse(res->body);
+    return res->body;
+  }
+  json post(const std::string& path, const json& body) {
+    return json::parse(send(path, body, headers));
   }
   std::string get(const std::string& path) {
-    const auto res = client.Get(path, headers);
+    auto res = client.Get(path, headers);
+    if (!res) res = client.Get(path, headers);
     if (!res || res->status != 200) throw std::runtime_error("GET " + path + " failed");
     return res->body;
   }
-  // What the page does with a state: fetches the tiles whose numbers grew, in one request, and
-  // decodes them. Returns the pixels decoded.
-  std::size_t follow(const json& state, fz_context* ctx) {
+  // The tiles drawn: each tile's number, once the image of `grid` is on the canvas.
+  void draw(const json& grid, const std::vector<std::pair<int, long>>& drawn) {
+    json gridOnly = grid;
+    gridOnly.erase("versions");
+    if (gridOnly != shownGrid) {
+      shown.assign(grid["versions"].size(), -1);
+      complete = -1;
+    }
+    shownGrid = gridOnly;
+    for (const auto& [index, version] : drawn) shown[index] = std::max(shown[index], version);
+  }
+  // A gesture as the page sends it, saying what the canvas shows: the answer brings the state
+  // and the tiles the canvas lacks, which are decoded and drawn. Returns the state and adds the
+  // tiles decoded to `tiles`.
+  json gesture(const json& body, fz_context* ctx, std::size_t& tiles) {
+    httplib::Headers with = headers;
+    if (complete >= 0) {
+      with.emplace("X-Quillmark-Shown", std::to_string(shownGrid["page"].get<int>()) + "," +
+                                            std::to_string(shownGrid["scale"].get<int>()) + "," +
+                                            std::to_string(shownGrid["width"].get<int>()) + "," +
+                                            std::to_string(shownGrid["height"].get<int>()) + "," +
+                                            std::to_string(complete));
+    }
+    const std::string answer = send("/api/gesture", body, with);
+    if (answer.starts_with("{")) return json::parse(answer)["state"];
+    std::vector<std::pair<int, long>> drawn;
+    std::size_t at = 0;
+    json header = unpack(answer, at);
+    decodeTiles(ctx, answer, header, at, drawn);
+    const json& grid = header["state"]["view"]["tiles"];
+    if (header["page"] == grid["page"] && header["scale"] == grid["scale"] &&
+        header["width"] == grid["width"] && header["height"] == grid["height"]) {
+      draw(grid, drawn);
+    }
+    tiles += drawn.size();
+    return std::move(header["state"]);
+  }
+  // What the page does with a state: fetches the tiles whose numbers grew that it lacks still,
+  // in one request, and decodes them. Adds the tiles decoded to `tiles`.
+  void follow(const json& state, fz_context* ctx, std::size_t& tiles) {
     const json& grid = state["view"]["tiles"];
     const auto& versions = grid["versions"];
     json gridOnly = grid;
     gridOnly.erase("versions");
-    if (gridOnly != shownGrid) shown.assign(versions.size(), -1);
-    shownGrid = gridOnly;
+    const bool same = gridOnly == shownGrid;
     std::string list;
     for (std::size_t i = 0; i < versions.size(); ++i) {
-      if (shown[i] >= versions[i].get<long>()) continue;
-      list += (list.empty() ? "" : ",") + std::to_string(i);
-      shown[i] = versions[i].get<long>();
+      if (same && shown[i] >= versions[i].get<long>()) continue;
+      if (!list.empty()) list += ',';
+      list += std::to_string(i);
     }
-    if (list.empty()) return 0;
-    return decodeTiles(
-        ctx, get("/api/tiles?page=" + std::to_string(grid["page"].get<int>()) +
-                 "&scale=" + std::to_string(grid["scale"].get<int>()) + "&tiles=" + list));
+    if (!list.empty()) {
+      std::vector<std::pair<int, long>> drawn;
+      const std::string answer =
+          get("/api/tiles?page=" + std::to_string(grid["page"].get<int>()) +
+              "&scale=" + std::to_string(grid["scale"].get<int>()) + "&tiles=" + list);
+      std::size_t at = 0;
+      const json header = unpack(answer, at);
+      decodeTiles(ctx, answer, header, at, drawn);
+      draw(grid, drawn);
+      tiles += drawn.size();
+    }
+    complete = state["view"]["image"].get<long>();
   }
 };
 
@@ -247,10 +309,10 @@ int main(int argc, char** argv) {
     workbench::Workbench bench({{sample}, argv[1], 0});
     std::thread server([&] { bench.run(); });
     Tab tab(bench.url());
-    tab.follow(json::parse(tab.get("/api/state")), ctx);
+    std::size_t tiles = 0;
+    tab.follow(json::parse(tab.get("/api/state")), ctx, tiles);
     // The tool armed as a person arms it: the palette from the menu, then its TB button.
-    json state =
-        tab.post("/api/gesture", {{"kind", "menu"}, {"title", "Tickmark Palette"}})["state"];
+    json state = tab.gesture({{"kind", "menu"}, {"title", "Tickmark Palette"}}, ctx, tiles);
     json press;
     for (const auto& window : state["windows"]) {
       if (window["title"] != "Quillmark Tickmarks") continue;
@@ -259,21 +321,22 @@ int main(int argc, char** argv) {
           press = {{"kind", "press"}, {"window", window["handle"]}, {"id", child["id"]}};
       }
     }
-    tab.post("/api/gesture", press);
+    tab.follow(tab.gesture(press, ctx, tiles), ctx, tiles);
 
     for (const int zoom : {100, 200}) {
       if (!wanted(zoom == 100 ? "click100" : "click200")) continue;
-      tab.follow(tab.post("/api/gesture", {{"kind", "zoom"}, {"percent", zoom}})["state"], ctx);
+      tab.follow(tab.gesture({{"kind", "zoom"}, {"percent", zoom}}, ctx, tiles), ctx, tiles);
       Figures figures;
       for (int i = 0; i < rounds; ++i) {
         // Clicks spread over the page's right margin and rows, in device pixels of the view.
         const json at = {{"x", (500 + (i * 7) % 90) * zoom / 100},
                          {"y", (80 + (i * 37) % 640) * zoom / 100}};
         auto start = Clock::now();
-        const json answer =
-            tab.post("/api/gesture", {{"kind", "pageMouse"}, {"press", at}, {"release", at}});
-        if (tab.follow(answer["state"], ctx) == 0)
-          throw std::runtime_error("the click changed nothing");
+        std::size_t decoded = 0;
+        tab.follow(
+            tab.gesture({{"kind", "pageMouse"}, {"press", at}, {"release", at}}, ctx, decoded), ctx,
+            decoded);
+        if (decoded == 0) throw std::runtime_error("the click changed nothing");
         figures.host.push_back(millisecondsSince(start));
 
         start = Clock::now();
@@ -285,13 +348,14 @@ int main(int argc, char** argv) {
     }
 
     if (wanted("page")) {
-      tab.follow(tab.post("/api/gesture", {{"kind", "zoom"}, {"percent", 100}})["state"], ctx);
+      tab.follow(tab.gesture({{"kind", "zoom"}, {"percent", 100}}, ctx, tiles), ctx, tiles);
       Figures figures;
       for (int i = 0; i < rounds; ++i) {
         const int page = (i + 1) % 2;
         auto start = Clock::now();
-        const json answer = tab.post("/api/gesture", {{"kind", "showPage"}, {"page", page}});
-        if (tab.follow(answer["state"], ctx) == 0) throw std::runtime_error("no page shown");
+        std::size_t decoded = 0;
+        tab.follow(tab.gesture({{"kind", "showPage"}, {"page", page}}, ctx, decoded), ctx, decoded);
+        if (decoded == 0) throw std::runtime_error("no page shown");
         figures.host.push_back(millisecondsSince(start));
 
         start = Clock::now();
@@ -313,8 +377,9 @@ int main(int argc, char** argv) {
         workbench::Workbench bench({{ledger}, argv[1], 0});
         std::thread server([&] { bench.run(); });
         Tab tab(bench.url());
-        if (tab.follow(json::parse(tab.get("/api/state")), ctx) == 0)
-          throw std::runtime_error("no first page");
+        std::size_t decoded = 0;
+        tab.follow(json::parse(tab.get("/api/state")), ctx, decoded);
+        if (decoded == 0) throw std::runtime_error("no first page");
         figures.host.push_back(millisecondsSince(start));
         tab.post("/api/quit", json::object());
         server.join();

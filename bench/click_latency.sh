@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # What a person waits for in the workbench, beside MuPDF alone, in a Release build: a click at
 # 100% and 200%, a page turned to, and a 2,000-page ledger opened (bench/click_latency.cpp).
+# The client keeps its connection and sends without delay, as a browser does, and says with each
+# gesture what its canvas shows, so that the answer brings the tiles it lacks.
 # ROUNDS per case (default 200; opening takes a tenth). Then callgrind counts the instructions of
 # each case, as the difference between a run of COUNTED rounds (default 10) and one of twice as
 # many, so that what every run does once (writing the files, starting) drops out: the host's UI
@@ -37,7 +39,7 @@ import re, sys
 case, rounds, runs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 parts = [("host UI thread", r"viewer::UiThread::loop\(\)"),
          ("host: new workbench", r"workbench::Workbench::Workbench\("),
-         ("host: packing tiles", r"workbench::packTiles\("),
+         ("host: packing tiles", r"workbench::packTiles(\[abi:cxx11\])?\("),
          ("page: decoding tiles", r"decodeTiles "),
          ("floor", r"floor(DrawAndEncode|OpenAndDraw) ")]
 def totals(path):

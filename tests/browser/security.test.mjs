@@ -22,9 +22,12 @@ function request({ method = 'GET', path = '/', headers = {}, body, chunked = fal
           ...headers,
         } },
       (res) => {
-        let data = '';
-        res.on('data', (chunk) => (data += chunk));
-        res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: data }));
+        const chunks = [];
+        res.on('data', (chunk) => chunks.push(chunk));
+        res.on('end', () => {
+          const raw = Buffer.concat(chunks);
+          resolve({ status: res.statusCode, headers: res.headers, body: raw.toString(), raw });
+        });
       },
     );
     req.on('error', reject);
@@ -146,6 +149,51 @@ test('tiles need the secret, every parameter is checked and only the page shown 
     assert.equal(res.status, status, what);
     assert.ok(JSON.parse(res.body).error, what);
   }
+});
+
+test('a gesture that says what the canvas shows gets the tiles it lacks, and nothing else is taken', async () => {
+  const state = () => request({ path: '/api/state', headers: withSecret() }).then((r) => JSON.parse(r.body));
+  const before = await state();
+  const { page, scale, width, height, versions } = before.view.tiles;
+  const canvas = (image) => `${page},${scale},${width},${height},${image}`;
+  const gesture = { kind: 'menu', title: 'Tickmark Palette' };
+  const cases = [
+    ['four numbers', `${page},${scale},${width},${height}`],
+    ['a negative image', canvas(-1)],
+    ['an image that is no number', canvas('x')],
+    ['a space inside', `${page}, ${scale},${width},${height},1`],
+    ['a page out of range', `8388607,${scale},${width},${height},1`],
+    ['a zero width', `${page},${scale},0,${height},1`],
+    ['said twice', [canvas(1), canvas(1)]],
+  ];
+  for (const [what, shown] of cases) {
+    const res = await postJson('/api/gesture', gesture, { 'X-Quillmark-Shown': shown });
+    assert.equal(res.status, 400, what);
+    assert.ok(JSON.parse(res.body).error, what);
+  }
+  assert.deepEqual((await state()).windows, before.windows, 'no refused gesture ran');
+
+  // A tile's PNGs follow the answer's JSON, as /api/tiles sends them.
+  const tilesOf = (res) => {
+    assert.equal(res.status, 200);
+    assert.equal(res.headers['content-type'], 'application/octet-stream');
+    const length = res.raw.readUInt32LE(0);
+    const header = JSON.parse(res.raw.subarray(4, 4 + length).toString());
+    assert.equal(header.state.view.tiles.page, page);
+    assert.equal(res.raw.length, 4 + length + header.tiles.reduce((sum, t) => sum + t[2], 0));
+    return header.tiles.map(([index]) => index);
+  };
+  const newest = Math.max(...versions);
+  const zoom = { kind: 'zoom', percent: before.view.zoom };
+  assert.deepEqual(tilesOf(await postJson('/api/gesture', zoom, { 'X-Quillmark-Shown': canvas(newest) })),
+    [], 'a canvas that has them all lacks none');
+  assert.deepEqual(tilesOf(await postJson('/api/gesture', zoom, { 'X-Quillmark-Shown': canvas(0) })),
+    versions.map((_, index) => index), 'a canvas of an image before the first lacks them all');
+  assert.deepEqual(
+    tilesOf(await postJson('/api/gesture', zoom, { 'X-Quillmark-Shown': `${page + 1},${scale},${width},${height},${newest}` })),
+    versions.map((_, index) => index), 'a canvas of another page lacks them all');
+  const plain = await postJson('/api/gesture', zoom);
+  assert.equal(plain.headers['content-type'], 'application/json', 'without it, the answer is JSON');
 });
 
 test('changes from another origin, as a form, or too big are refused and change nothing', async () => {

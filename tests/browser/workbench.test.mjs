@@ -235,12 +235,18 @@ test('the page put together from tiles after clicks is the page drawn whole', as
     const palette = page.getByRole('dialog', { name: 'Quillmark Tickmarks' });
     await palette.getByRole('button', { name: 'TB', exact: true }).click();
     assert.equal(await cursorOver(view, page, { x: 300, y: 300 }), 'crosshair');
-    // Tiles are 256 pixels square: ticks across their edges and corners.
+    // Tiles are 256 pixels square: ticks across their edges and corners. Each click's answer
+    // brings the tiles it changed: the page asks for none.
+    const asked = [];
+    const noteAsked = (request) => request.url().includes('/api/tiles') && asked.push(request.url());
+    page.on('request', noteAsked);
     for (const at of [{ x: 256, y: 256 }, { x: 512, y: 300 }, { x: 250, y: 512 }, { x: 556, y: 120 }]) {
       const before = await shownVersion(page);
       await view.click({ position: at });
       await waitUntil(async () => (await shownVersion(page)) > before, 'the marked page');
     }
+    page.off('request', noteAsked);
+    assert.deepEqual(asked, [], 'the tiles came with the answers to the clicks');
     const keep = () => page.evaluate(() => {
       const canvas = document.getElementById('pageImage');
       window.kept = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);

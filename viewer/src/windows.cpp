@@ -137,7 +137,22 @@ std::optional<bool> isChecked(TopLevel window, int id) {
   return IsDlgButtonChecked(window.handle, id) == BST_CHECKED;
 }
 
-std::string snapshotJson() { return nlohmann::json(winsys::snapshot()).dump(); }
+std::string snapshotJson() {
+  // Writing the snapshot out costs far more than anything a click does to the windows, and most
+  // gestures change none of them: it is written again only after the window system counted a
+  // change. Only the UI thread calls this.
+  struct Written {
+    std::uint64_t atChange = 0;
+    std::string json;
+  };
+  static std::optional<Written> last;
+  const std::uint64_t now = winsys::changeCount();
+  if (!last || last->atChange != now) {
+    // The count as it was before the procedures painted: a change they make counts later.
+    last = Written{now, nlohmann::json(winsys::snapshot()).dump()};
+  }
+  return last->json;
+}
 
 std::string toUtf8(std::string_view hostText) { return winsys::windows1252ToUtf8(hostText); }
 

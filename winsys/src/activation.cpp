@@ -23,6 +23,7 @@ void releaseMouseWithin(HWND handle) {
 }  // namespace
 
 void activate(HWND topLevel, WPARAM how) {
+  const Changing changing;
   auto& state = system();
   bringToFront(topLevel);
   HWND previous = state.active;
@@ -41,6 +42,7 @@ void activate(HWND topLevel, WPARAM how) {
 }
 
 void passActivationOn(HWND leaving) {
+  const Changing changing;
   auto& state = system();
   if (state.active != leaving) return;
   Window* window = find(leaving);
@@ -65,6 +67,7 @@ void passActivationOn(HWND leaving) {
 }
 
 void dropFocusWithin(HWND handle) {
+  const Changing changing;
   auto& state = system();
   if (state.focus != nullptr && isDescendantOrSelf(state.focus, handle)) {
     HWND lost = state.focus;
@@ -80,6 +83,7 @@ using namespace winsys::detail;
 BOOL ShowWindow(HWND handle, int command) {
   Window* window = find(handle);
   if (window == nullptr) return FALSE;
+  const Changing changing;
   bool wasVisible = (window->style & WS_VISIBLE) != 0;
   bool child = window->isChild();
   switch (command) {
@@ -111,6 +115,7 @@ BOOL IsWindowVisible(HWND handle) { return reallyVisible(handle) ? TRUE : FALSE;
 BOOL EnableWindow(HWND handle, BOOL enable) {
   Window* window = find(handle);
   if (window == nullptr) return FALSE;
+  const Changing changing;
   bool wasDisabled = (window->style & WS_DISABLED) != 0;
   if (enable != FALSE) {
     window->style &= ~WS_DISABLED;
@@ -129,6 +134,7 @@ BOOL IsWindowEnabled(HWND handle) {
 
 HWND SetFocus(HWND handle) {
   auto& state = system();
+  const Changing changing;
   HWND previous = state.focus;
   if (handle == nullptr) {
     state.focus = nullptr;

@@ -18,6 +18,8 @@ Window* find(HWND handle) {
   return found == windows.end() ? nullptr : found->second.get();
 }
 
+void noteChange() { ++system().changes; }
+
 std::string lowerCase(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
@@ -71,6 +73,7 @@ using namespace winsys::detail;
 
 ATOM RegisterClass(const WNDCLASS* windowClass) {
   registerSystemClasses();
+  const Changing changing;
   if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
       windowClass->lpszClassName == nullptr || *windowClass->lpszClassName == '\0') {
     return 0;
@@ -88,6 +91,7 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
 
 BOOL UnregisterClass(const char* className, HINSTANCE) {
   registerSystemClasses();
+  const Changing changing;
   if (className == nullptr) return FALSE;
   const WindowClass* windowClass = findClass(className);
   if (windowClass == nullptr || windowClass->kind != winsys::ControlKind::Window) return FALSE;

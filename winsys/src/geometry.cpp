@@ -67,6 +67,7 @@ std::vector<HWND>& siblingsOf(Window& window) {
 
 // Puts the window at `index` of its siblings (clamped), keeping topmost windows in front.
 void placeAt(HWND handle, std::size_t index) {
+  const Changing changing;
   Window* window = find(handle);
   std::vector<HWND>& siblings = siblingsOf(*window);
   std::erase(siblings, handle);
@@ -131,6 +132,7 @@ using namespace winsys::detail;
 BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL) {
   Window* window = find(handle);
   if (window == nullptr) return FALSE;
+  const Changing changing;
   window->x = x;
   window->y = y;
   window->width = std::max(width, 0);
@@ -141,6 +143,7 @@ BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL) {
 BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   Window* window = find(handle);
   if (window == nullptr) return FALSE;
+  const Changing changing;
   if ((flags & SWP_NOZORDER) == 0 && !reorder(handle, insertAfter)) return FALSE;
   if ((flags & SWP_NOMOVE) == 0) {
     window->x = x;

@@ -73,6 +73,7 @@ std::optional<char> characterOf(int key, bool shift) {
 namespace detail {
 
 void dropPress() {
+  const Changing changing;
   if (Window* pressed = find(std::exchange(system().mouseWindow, nullptr))) {
     pressed->pressed = false;
   }
@@ -81,6 +82,7 @@ void dropPress() {
 }  // namespace detail
 
 bool pressMouse(HWND window) {
+  const Changing changing;
   if (system().mouseWindow != nullptr) releaseMouse(false);
   if (!canTakeInput(window)) return false;
   activateForUser(window, WA_CLICKACTIVE);
@@ -96,6 +98,7 @@ bool pressMouse(HWND window) {
 }
 
 bool releaseMouse(bool over) {
+  const Changing changing;
   HWND window = std::exchange(system().mouseWindow, nullptr);
   if (window == nullptr) return false;
   // The mouse is up whatever the procedures make of it.
@@ -132,6 +135,7 @@ bool pressKey(HWND topLevel, int virtualKey, bool shift) {
   activateForUser(topLevel, WA_ACTIVE);
   HWND focus = GetFocus();
   HWND target = focus != nullptr && isDescendantOrSelf(focus, topLevel) ? focus : topLevel;
+  const Changing changing;
   const bool wasShifted = std::exchange(system().shiftDown, shift);
   const ScopeExit restoreShift([wasShifted] { system().shiftDown = wasShifted; });
   send(target, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1);

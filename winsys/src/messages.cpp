@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,31 @@ namespace winsys::detail {
 
 namespace {
 void logProcedureFailure(const std::string& whose, UINT message);
+
+// Messages that only read a window, or ask it to paint for the snapshot: no procedure is expected
+// to change what it shows on these.
+bool onlyReads(UINT message) {
+  switch (message) {
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case WM_GETFONT:
+    case BM_GETCHECK:
+    case BM_GETSTATE:
+    case LB_GETTEXT:
+    case LB_GETTEXTLEN:
+    case LB_GETCOUNT:
+    case LB_GETTOPINDEX:
+    case WM_ERASEBKGND:
+    case WM_DRAWITEM:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+      return true;
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 // The fence of the message path, as the host has one around every callback: a procedure that
@@ -21,6 +47,9 @@ void logProcedureFailure(const std::string& whose, UINT message);
 LRESULT send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* window = find(handle);
   if (window == nullptr) return 0;
+  // Counted before and after: the snapshot may be taken while the procedure runs.
+  std::optional<Changing> changing;
+  if (!onlyReads(message)) changing.emplace();
   WNDPROC procedure = window->procedure;
   try {
     return procedure(handle, message, wParam, lParam);
@@ -153,6 +182,8 @@ LONG_PTR GetWindowLongPtr(HWND handle, int index) {
 LONG_PTR SetWindowLongPtr(HWND handle, int index, LONG_PTR value) {
   Window* window = find(handle);
   if (window == nullptr) return 0;
+  // A new procedure, or new data its procedure reads, may paint differently.
+  const Changing changing;
   switch (index) {
     case GWLP_WNDPROC: {
       if (value == 0) return 0;
@@ -170,6 +201,7 @@ LONG_PTR SetWindowLongPtr(HWND handle, int index, LONG_PTR value) {
 BOOL SetProp(HWND handle, const char* name, HANDLE data) {
   Window* window = find(handle);
   if (window == nullptr || name == nullptr) return FALSE;
+  const Changing changing;
   auto property = findProperty(*window, name);
   if (property != window->properties.end()) {
     property->second = data;
@@ -191,6 +223,7 @@ HANDLE RemoveProp(HWND handle, const char* name) {
   if (window == nullptr || name == nullptr) return nullptr;
   auto property = findProperty(*window, name);
   if (property == window->properties.end()) return nullptr;
+  const Changing changing;
   HANDLE data = property->second;
   window->properties.erase(property);
   return data;

@@ -229,6 +229,8 @@ std::optional<WindowSnapshot> windowSnapshot(HWND handle) {
 
 }  // namespace
 
+std::uint64_t changeCount() { return system().changes; }
+
 std::vector<WindowSnapshot> snapshot() {
   std::vector<WindowSnapshot> windows;
   std::vector<HWND> frontToBack = system().zOrder;

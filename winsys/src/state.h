@@ -75,12 +75,28 @@ struct System {
   HWND mouseWindow = nullptr;  // pressed by the mouse and not yet released
   bool shiftDown = false;
   std::vector<std::string> procedureFailures;  // one line per exception a procedure let out
+  // Counts the changes that may alter what snapshot() shows; it only grows (see noteChange).
+  std::uint64_t changes = 0;
   std::uintptr_t nextHandle = 0x10000;
   ATOM nextAtom = 0xC000;
 };
 
 System& system();
 Window* find(HWND handle);
+// Counts one change of what the snapshot may show. Called by every function that changes a
+// window's record, the order or the focus, and by send() for every message that is not a query or
+// a request to paint: a procedure may paint differently after any message it handles, as a
+// window on a desktop repaints after one.
+void noteChange();
+// Counts a change where it begins and again where it ends: a procedure called on the way may show
+// a dialog, for which the snapshot is taken, and what changes after that must count as well.
+class Changing {
+ public:
+  Changing() { noteChange(); }
+  ~Changing() { noteChange(); }
+  Changing(const Changing&) = delete;
+  Changing& operator=(const Changing&) = delete;
+};
 std::string lowerCase(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 const WindowClass* findClass(std::string_view name);

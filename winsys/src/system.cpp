@@ -13,6 +13,7 @@ const std::vector<std::string>& procedureFailures() { return detail::system().pr
 
 void reset() {
   auto& state = detail::system();
+  detail::noteChange();
   state.windows.clear();
   state.zOrder.clear();
   std::erase_if(state.classes,

@@ -71,6 +71,7 @@ void sendDestroy(HWND handle) {
 
 void unlink(HWND handle) {
   auto& state = system();
+  const Changing changing;
   Window* window = find(handle);
   if (window->isChild()) {
     if (Window* parent = find(window->parent)) std::erase(parent->children, handle);
@@ -113,6 +114,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
   if (!child && menu != nullptr) return nullptr;
 
   auto& state = system();
+  const Changing changing;
   auto window = std::make_unique<Window>();
   HWND handle = toHandle(state.nextHandle);
   state.nextHandle += 4;
@@ -162,6 +164,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
 BOOL DestroyWindow(HWND handle) {
   Window* window = find(handle);
   if (window == nullptr || window->destroying) return FALSE;
+  const Changing changing;
   markDestroying(handle);
   if (!window->isChild()) {
     std::vector<HWND> owned;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <variant>
 
 #include "assets.h"
@@ -74,6 +76,10 @@ struct Workbench::Server {
   Server(const Options& options) : session(options.documents, options.plugIns) {
     http.set_payload_max_length(kMaxBodyBytes);
     http.set_keep_alive_timeout(1);
+    // An answer goes out as its headers and then its body: on a connection kept alive, Nagle's
+    // rule would hold the body back until the browser acknowledged the headers, which it may
+    // delay by 40 ms.
+    http.set_tcp_nodelay(true);
     // The server deletes the pool it is given.
     http.new_task_queue = [] { return std::make_unique<WorkerPool>(kWorkers).release(); };
     // The library would share the port with any other listener of this user (SO_REUSEPORT),
@@ -150,13 +156,18 @@ struct Workbench::Server {
     return Handled::Unhandled;
   }
 
-  // A POST handler that takes a JSON object.
+  // A POST handler that takes a JSON object (and the request, if it reads a header).
   template <class Handler>
   void post(const char* path, Handler handler) {
     http.Post(path, [handler](const httplib::Request& req, httplib::Response& res) {
       const json body = json::parse(req.body, nullptr, false);
       if (!body.is_object()) return refuse(res, 400, "The body is not a JSON object.");
-      handler(body, res);
+      if constexpr (std::is_invocable_v<Handler, const json&, const httplib::Request&,
+                                        httplib::Response&>) {
+        handler(body, req, res);
+      } else {
+        handler(body, res);
+      }
     });
   }
 
@@ -217,14 +228,29 @@ struct Workbench::Server {
           });
     });
 
-    post("/api/gesture", [this](const json& body, httplib::Response& res) {
+    post("/api/gesture", [this](const json& body, const httplib::Request& req,
+                                httplib::Response& res) {
       const OrRefused<Gesture> gesture = parseGesture(body);
       if (const auto* no = refused(gesture)) return refuse(res, 400, no->why);
+      // What the tab's canvas shows, if it says: the answer then carries the tiles it lacks.
+      std::optional<ShownImage> shown;
+      if (const auto said = req.get_header_value_count(kShownHeader); said > 1) {
+        return refuse(res, 400, "What the page shows is said twice.");
+      } else if (said == 1) {
+        const OrRefused<ShownImage> parsed = parseShownImage(req.get_header_value(kShownHeader));
+        if (const auto* no = refused(parsed)) return refuse(res, 400, no->why);
+        shown = std::get<ShownImage>(parsed);
+      }
       const auto error = session.gesture(std::get<Gesture>(gesture));
+      const Published now = session.published();
       // The state goes in as serialised already.
-      const std::string answer = "{\"error\":" + json(error.value_or("")).dump() +
-                                 ",\"state\":" + session.published().state + "}";
-      res.set_content(answer, "application/json");
+      const std::string members =
+          "\"error\":" + json(error.value_or("")).dump() + ",\"state\":" + now.state;
+      if (shown && now.tiles) {
+        const std::vector<int> lacking = tilesLacking(*shown, *now.tiles);
+        return res.set_content(packTiles(*now.tiles, lacking, members), "application/octet-stream");
+      }
+      res.set_content("{" + members + "}", "application/json");
     });
     post("/api/cursor", [this](const json& body, httplib::Response& res) {
       const OrRefused<AVDevPoint> at = parseCursorQuery(body);

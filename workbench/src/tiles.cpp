@@ -14,15 +14,16 @@ struct Refusal {
 };
 
 // A whole number written in decimal digits only (no sign, no spaces), lowest..highest.
-int whole(std::string_view text, int lowest, int highest, const char* what) {
+int whole(std::string_view text, int lowest, int highest, const char* what,
+          const char* whose = "The tiles' ") {
   const bool digits = !text.empty() && text.size() <= 9 &&
                       text.find_first_not_of("0123456789") == std::string_view::npos;
   int value = 0;
   if (!digits || std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) {
-    throw Refusal{std::string("The tiles' ") + what + " is not a whole number."};
+    throw Refusal{whose + std::string(what) + " is not a whole number."};
   }
   if (value < lowest || value > highest) {
-    throw Refusal{std::string("The tiles' ") + what + " is out of range."};
+    throw Refusal{whose + std::string(what) + " is out of range."};
   }
   return value;
 }
@@ -81,7 +82,39 @@ std::optional<TileRefusal> checkTileRequest(const TileRequest& request, const Sh
   return std::nullopt;
 }
 
-std::string packTiles(const ShownTiles& shown, std::span<const int> tiles) {
+OrRefused<ShownImage> parseShownImage(std::string_view text) {
+  try {
+    const char* const names[] = {"page", "scale", "width", "height", "image"};
+    const int lowest[] = {0, 1, 1, 1, 0};
+    const int highest[] = {kMostPages - 1, kMostScale, kMostImageSide, kMostImageSide,
+                           static_cast<int>(kMostImageNumber)};
+    int values[5] = {};
+    for (int i = 0; i < 5; ++i) {
+      const std::size_t comma = text.find(',');
+      if ((comma == std::string_view::npos) != (i == 4)) {
+        throw Refusal{"What the page shows is not five numbers."};
+      }
+      values[i] = whole(text.substr(0, comma), lowest[i], highest[i], names[i], "The shown ");
+      text.remove_prefix(i == 4 ? text.size() : comma + 1);
+    }
+    return ShownImage{values[0], values[1], values[2], values[3], values[4]};
+  } catch (const Refusal& refusal) {
+    return Refused{refusal.why};
+  }
+}
+
+std::vector<int> tilesLacking(const ShownImage& shown, const ShownTiles& published) {
+  const bool sameImage = shown.page == published.page && shown.scale == published.scale &&
+                         shown.width == published.width && shown.height == published.height;
+  std::vector<int> lacking;
+  for (std::size_t i = 0; i < published.versions.size(); ++i) {
+    if (!sameImage || published.versions[i] > shown.image) lacking.push_back(static_cast<int>(i));
+  }
+  return lacking;
+}
+
+std::string packTiles(const ShownTiles& shown, std::span<const int> tiles,
+                      std::string_view members) {
   nlohmann::json listed = nlohmann::json::array();
   std::size_t bytes = 0;
   for (const int tile : tiles) {
@@ -89,12 +122,13 @@ std::string packTiles(const ShownTiles& shown, std::span<const int> tiles) {
     listed.push_back({tile, shown.versions[index], shown.pngs[index]->size()});
     bytes += shown.pngs[index]->size();
   }
-  const std::string header = nlohmann::json{
+  std::string header = nlohmann::json{
       {"page", shown.page},
       {"scale", shown.scale},
       {"width", shown.width},
       {"height", shown.height},
       {"tiles", listed}}.dump();
+  if (!members.empty()) header.insert(1, std::string(members) + ",");
   std::string packed;
   packed.reserve(4 + header.size() + bytes);
   const auto length = static_cast<std::uint32_t>(header.size());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "refused.h"
@@ -52,8 +53,30 @@ struct TileRefusal {
 };
 std::optional<TileRefusal> checkTileRequest(const TileRequest& request, const ShownTiles& shown);
 
+// What a tab's canvas shows, as it says with a gesture (the header kShownHeader: "PAGE,SCALE,
+// WIDTH,HEIGHT,IMAGE", whole numbers): the image's page, scale and size, and the number of the
+// newest image all of whose tiles it has drawn. The gesture's answer then carries the tiles it
+// lacks of the state it brings, which saves the page a request after every click.
+inline constexpr const char* kShownHeader = "X-Quillmark-Shown";
+struct ShownImage {
+  int page;  // 0-based
+  int scale;
+  int width;
+  int height;
+  long image;
+  bool operator==(const ShownImage&) const = default;
+};
+inline constexpr int kMostImageSide = 1 << 24;
+inline constexpr long kMostImageNumber = 999'999'999;
+OrRefused<ShownImage> parseShownImage(std::string_view text);
+// The tiles published that a canvas showing `shown` lacks: those changed since its image, or all
+// of them when it shows another page, scale or size.
+std::vector<int> tilesLacking(const ShownImage& shown, const ShownTiles& published);
+
 // The answer: a 4-byte little-endian length, that many bytes of JSON {"page", "scale", "width",
 // "height", "tiles": [[index, version, bytes], ...]}, then each tile's PNG in that order.
-std::string packTiles(const ShownTiles& shown, std::span<const int> tiles);
+// `members`, JSON object members written already ("error":…,"state":{…}), go first in the JSON.
+std::string packTiles(const ShownTiles& shown, std::span<const int> tiles,
+                      std::string_view members = {});
 
 }  // namespace workbench

@@ -72,14 +72,9 @@ export async function getBlob(path) {
   return { blob: await res.blob(), headers: res.headers };
 }
 
-// Tiles of the shown page image (`list`: indices and ascending ranges, "0-11" or "3,7-9"), as
-// [{index, version, blob}] with the page, scale and size of the image they belong to; null when
-// the page shown has changed meanwhile (the next state says what it is now).
-export async function getTiles(page, scale, list) {
-  const res = await call(`/api/tiles?page=${page}&scale=${scale}&tiles=${list}`);
-  if (res.status === 409) return null;
-  if (!res.ok) throw new Error((await res.json().catch(() => ({}))).error || GONE);
-  const bytes = await res.arrayBuffer();
+// An answer carrying tiles: a 4-byte length, that much JSON, then each tile's PNG in the order
+// the JSON lists them. Answers the JSON with its tiles as [{index, version, blob}].
+function unpack(bytes) {
   const length = new DataView(bytes).getUint32(0, true);
   const header = JSON.parse(new TextDecoder().decode(new Uint8Array(bytes, 4, length)));
   let at = 4 + length;
@@ -88,8 +83,38 @@ export async function getTiles(page, scale, list) {
     at += size;
     return { index, version, blob };
   });
-  return { page: header.page, scale: header.scale, width: header.width, height: header.height,
-    tiles };
+  return { ...header, tiles };
+}
+
+// Tiles of the shown page image (`list`: indices and ascending ranges, "0-11" or "3,7-9"), as
+// [{index, version, blob}] with the page, scale and size of the image they belong to; null when
+// the page shown has changed meanwhile (the next state says what it is now).
+export async function getTiles(page, scale, list) {
+  const res = await call(`/api/tiles?page=${page}&scale=${scale}&tiles=${list}`);
+  if (res.status === 409) return null;
+  if (!res.ok) throw new Error((await res.json().catch(() => ({}))).error || GONE);
+  return unpack(await res.arrayBuffer());
+}
+
+// A gesture, saying what the canvas shows (`shown`: "PAGE,SCALE,WIDTH,HEIGHT,IMAGE", or null):
+// the answer then carries, beside the error and the new state, the tiles the canvas lacks of
+// that state (`tiles`, as getTiles answers them), which saves a request after each click.
+export async function postGesture(body, shown) {
+  try {
+    const res = await call('/api/gesture', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', ...(shown ? { 'X-Quillmark-Shown': shown } : {}) },
+      body: JSON.stringify(body),
+    });
+    if (res.ok && res.headers.get('Content-Type') === 'application/octet-stream') {
+      const { error, state, ...tiles } = unpack(await res.arrayBuffer());
+      return { ok: true, error, state, tiles };
+    }
+    const data = await res.json().catch(() => ({ error: `The workbench answered ${res.status}.` }));
+    return { ok: res.ok, ...data };
+  } catch {
+    return { ok: false, error: GONE };
+  }
 }
 
 // Reads the server's event stream, calling onState with each state's text, until it ends.

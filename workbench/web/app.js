@@ -1,5 +1,5 @@
 // The workbench page: shows the state the server publishes and sends the person's gestures.
-import { connect, follow, getBlob, getJson, NO_SECRET, post } from '/api.js';
+import { connect, follow, getBlob, getJson, NO_SECRET, post, postGesture } from '/api.js';
 import { renderWindows } from '/windows.js';
 import { PageView } from '/page.js';
 
@@ -19,7 +19,12 @@ export function gesture(body) {
   const sent = gestures.then(async () => {
     const wanted = typeof body === 'function' ? body() : body;
     if (!wanted) return { ok: true, error: '' };
-    const answer = await post('/api/gesture', wanted);
+    const answered = postGesture(wanted, pageView.shownImage()).then((answer) => {
+      if (answer.tiles) pageView.offer(answer.tiles);
+      return answer;
+    });
+    pageView.expect(answered);
+    const answer = await answered;
     if (answer.state) apply(answer.state);
     showError(answer.error);
     return answer;
@@ -362,7 +367,8 @@ function apply(state) {
   renderMenus(state.menus);
   renderToolbar(state.toolbar);
   renderViewBar(state);
-  pageView.show(state.view);
+  // While the host waits on the person or is busy, a gesture's answer may be long in coming.
+  pageView.show(state.view, Boolean(state.dialog || state.status));
   renderWindows($('windows'), state.windows, gesture, state.version,
     first ? undefined : placeBesidePage);
   renderModal(state);

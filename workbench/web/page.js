@@ -1,7 +1,8 @@
 // The page view: the page image at the view's size, the host's cursor over it, and the mouse
 // gestures on it in device pixels of the page view. The image is composed on a canvas from
-// tiles; after a change only the tiles whose numbers grew are fetched, all in one request, and
-// drawn together once all are decoded, so the page never shows half a change.
+// tiles; after a change only the tiles whose numbers grew are fetched, all in one request (or
+// taken from the gesture's answer, which brings them), and drawn together once all are decoded,
+// so the page never shows half a change.
 import { getTiles } from '/api.js';
 
 // The host's "no" cursor is the eraser's: a browser's not-allowed would read as forbidden.
@@ -30,6 +31,11 @@ export class PageView {
     // What the canvas shows: the grid of the image, and each tile's number.
     this.grid = null;
     this.shown = [];
+    // The newest image all of whose tiles the canvas shows, and tiles a gesture's answer brought.
+    this.complete = -1;
+    this.offered = null;
+    this.due = null;
+    this.hostWaits = false;
     this.wanted = null;
     this.fetching = false;
     this.selectionBox = selectionBox;
@@ -141,6 +147,41 @@ export class PageView {
     this.cursorBusy = false;
   }
 
+  // What the canvas shows, as a gesture tells the server ("PAGE,SCALE,WIDTH,HEIGHT,IMAGE"), so
+  // that its answer brings the tiles the canvas lacks; null while no image is whole on it.
+  shownImage() {
+    const grid = this.grid;
+    if (!grid || this.complete < 0) return null;
+    return `${grid.page},${grid.scale},${grid.width},${grid.height},${this.complete}`;
+  }
+
+  // Tiles a gesture's answer brought, drawn in place of a fetch when they are all the next
+  // state needs.
+  offer(tiles) {
+    this.offered = tiles;
+  }
+
+  // A gesture's answer on its way: a state that the event stream brings first waits for it
+  // rather than fetching the tiles the answer brings, unless the host waits on the person.
+  expect(answer) {
+    const due = answer.then(() => {}, () => {}).then(() => {
+      if (this.due === due) this.due = null;
+    });
+    this.due = due;
+  }
+
+  // The offered tiles, when they are of the grid's image and hold every tile needed.
+  takeOffered(grid, needed) {
+    const offered = this.offered;
+    this.offered = null;
+    if (!offered || ['page', 'scale', 'width', 'height'].some((key) => offered[key] !== grid[key])) {
+      return null;
+    }
+    const brought = new Map(offered.tiles.map((tile) => [tile.index, tile.version]));
+    const all = needed.every((index) => brought.get(index) >= grid.versions[index]);
+    return all ? offered : null;
+  }
+
   // One fetch at a time; when it ends, the newest state is looked at again. Tile numbers only
   // grow, so a tile fetched newer than the state that asked for it is not fetched again.
   async fetchTiles() {
@@ -156,10 +197,16 @@ export class PageView {
         const needed = grid.versions.flatMap((version, index) =>
           (same && this.shown[index] >= version ? [] : [index]));
         if (needed.length === 0) {
+          this.complete = view.image;
           this.element.dataset.imageVersion = String(view.image);
           return;
         }
-        const answer = await getTiles(grid.page, grid.scale, ranges(needed));
+        let answer = this.takeOffered(grid, needed);
+        if (!answer && this.due && !this.hostWaits) {
+          await this.due;
+          continue;
+        }
+        answer = answer || await getTiles(grid.page, grid.scale, ranges(needed));
         if (!answer || answer.width !== grid.width || answer.height !== grid.height) {
           // The page moved on: the state that says so is on its way.
           if (this.wanted === view) return;
@@ -171,6 +218,7 @@ export class PageView {
           this.canvas.height = grid.height;
           this.grid = grid;
           this.shown = grid.versions.map(() => -1);
+          this.complete = -1;
         }
         const g = this.canvas.getContext('2d');
         answer.tiles.forEach((tile, i) => {
@@ -186,7 +234,8 @@ export class PageView {
     }
   }
 
-  show(view) {
+  show(view, hostWaits = false) {
+    this.hostWaits = hostWaits;
     this.element.hidden = !view;
     if (!view) return;
     this.element.style.width = `${view.width}px`;

@@ -28,9 +28,13 @@ class Decoded {
     fz_buffer* buffer = fz_new_buffer_from_copied_data(
         ctx_, reinterpret_cast<const unsigned char*>(png.data()), png.size());
     fz_image* image = fz_new_image_from_buffer(ctx_, buffer);
-    pixmap_ = fz_get_pixmap_from_image(ctx_, image, nullptr, nullptr, nullptr, nullptr);
+    fz_pixmap* decoded = fz_get_pixmap_from_image(ctx_, image, nullptr, nullptr, nullptr, nullptr);
     fz_drop_image(ctx_, image);
     fz_drop_buffer(ctx_, buffer);
+    // Grey and palette images are compared as the RGB they show.
+    pixmap_ = fz_convert_pixmap(ctx_, decoded, fz_device_rgb(ctx_), nullptr, nullptr,
+                                fz_default_color_params, 0);
+    fz_drop_pixmap(ctx_, decoded);
   }
   ~Decoded() {
     fz_drop_pixmap(ctx_, pixmap_);
@@ -279,6 +283,30 @@ TEST_F(PageTilesTest, AfterEachChangeTheTilesShowWhatAWholeDrawingShows) {
       expectTilesShowTheWholePage(scale, "the first mark removed");
     }
   }
+}
+
+// The PNG's colour type, from its header.
+int colourTypeOf(const std::string& png) { return static_cast<unsigned char>(png.at(25)); }
+
+TEST_F(PageTilesTest, EachTileHoldsItsPixelsInTheFewestSamples) {
+  open({samples::textAt(72, 700, 11, "Cash and cash equivalents"), samples::kLetter, std::nullopt,
+        0});
+  redSquare({300, 300, 320, 320});
+  const engine::PageTiles& tiles = doc().pageTiles(0, 100);
+  // Tile 0 holds the black text, tile 4 the red square, tile 11 (bottom right) nothing.
+  const auto& text = *tiles.tiles[0];
+  const auto& red = *tiles.tiles[4];
+  const auto& blank = *tiles.tiles[11];
+  EXPECT_EQ(colourTypeOf(text), 0) << "grey";
+  EXPECT_EQ(colourTypeOf(red), 2) << "RGB";
+  EXPECT_EQ(colourTypeOf(blank), 3) << "a palette";
+  EXPECT_LT(blank.size(), 200u) << "one white colour at one bit a pixel";
+  const Decoded white(blank);
+  EXPECT_TRUE(white.at(0, 0).isWhite());
+  EXPECT_TRUE(white.at(white.width() - 1, white.height() - 1).isWhite());
+  EXPECT_TRUE(Decoded(red).at(310 - 256, 792 - 310 - 256).isRed());
+  // Every tile, put together, is what the page drawn whole shows.
+  expectTilesShowTheWholePage(100, "text, a mark and a margin");
 }
 
 TEST_F(PageTilesTest, OnlyTilesWhosePixelsChangedAreNew) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -86,7 +88,9 @@ class PaletteTest : public WindowTest {
 
   void drawButton(const DRAWITEMSTRUCT& item) {
     bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    HBRUSH fill = CreateSolidBrush(pressed ? RGB(24, 61, 97) : RGB(31, 77, 122));
+    HBRUSH fill = CreateSolidBrush(pressed   ? RGB(24, 61, 97)
+                                   : accent_ ? RGB(181, 36, 23)
+                                             : RGB(31, 77, 122));
     HPEN border = CreatePen(PS_SOLID, 1, RGB(22, 56, 90));
     HGDIOBJ oldBrush = SelectObject(item.hDC, fill);
     HGDIOBJ oldPen = SelectObject(item.hDC, border);
@@ -159,6 +163,7 @@ class PaletteTest : public WindowTest {
   HBRUSH listBrush_ = nullptr;
   HFONT bold_ = nullptr;
   bool leak_ = false;
+  bool accent_ = false;  // what the owner-drawn button shows beside the window system's state
   std::vector<HBRUSH> leaked_;
 };
 
@@ -406,6 +411,147 @@ TEST_F(PaletteTest, AProcedureThatDestroysAControlWhileAskedForColoursDoesNotUps
   auto shot = winsys::snapshot().at(0);
   EXPECT_FALSE(IsWindow(code));
   EXPECT_EQ(shot.children.size(), 5u);
+}
+
+// The snapshot as JSON, as the front-ends see it.
+std::string shown() { return nlohmann::json(winsys::snapshot()).dump(); }
+
+// Whether `step` kept the change count's promise: the snapshot shows something else only if the
+// count grew. What a front-end keeps of the last snapshot is only as good as this.
+::testing::AssertionResult countedIfChanged(const std::function<void()>& step) {
+  const std::string before = shown();
+  const std::uint64_t count = winsys::changeCount();
+  step();
+  if (winsys::changeCount() != count || shown() == before) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the snapshot changed and the count stood still";
+}
+
+struct ChangeCase {
+  const char* description;
+  std::function<void(HWND palette, HWND other)> change;
+};
+
+class SnapshotChangeTest : public PaletteTest, public ::testing::WithParamInterface<ChangeCase> {
+ protected:
+  void SetUp() override {
+    PaletteTest::SetUp();
+    // A press on the legend button turns its owner-drawn face red: the procedure's own state.
+    behave([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+      if (message == WM_COMMAND && LOWORD(wParam) == 1203) accent_ = !accent_;
+      return paletteMessage(window, message, wParam, lParam);
+    });
+  }
+};
+
+// Every kind of change a palette or a person makes: each must show in the snapshot and be counted.
+TEST_P(SnapshotChangeTest, EveryChangeOfWhatShowsIsCounted) {
+  HWND other = topLevel("Other", WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+  HWND palette = openPalette();
+  const std::string before = shown();
+  const std::uint64_t count = winsys::changeCount();
+  GetParam().change(palette, other);
+  EXPECT_TRUE(shown() != before) << "the case changes nothing that shows";
+  EXPECT_GT(winsys::changeCount(), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SnapshotChangeTest,
+    ::testing::Values(
+        ChangeCase{"a status line's text",
+                   [](HWND p, HWND) { SetDlgItemText(p, 1001, "Armed: TB"); }},
+        ChangeCase{"a title", [](HWND p, HWND) { SetWindowText(p, "Tickmarks (2)"); }},
+        ChangeCase{"text typed", [](HWND p, HWND) { winsys::typeText(GetDlgItem(p, 1230), "TB"); }},
+        ChangeCase{"a check", [](HWND p, HWND) { CheckDlgButton(p, 1200, BST_UNCHECKED); }},
+        ChangeCase{"a control disabled",
+                   [](HWND p, HWND) { EnableWindow(GetDlgItem(p, 1230), FALSE); }},
+        ChangeCase{"a button held down",
+                   [](HWND p, HWND) { winsys::pressMouse(GetDlgItem(p, 1203)); }},
+        ChangeCase{"the focus", [](HWND p, HWND) { SetFocus(GetDlgItem(p, 1230)); }},
+        ChangeCase{"a tape line added",
+                   [](HWND p, HWND) {
+                     SendMessage(GetDlgItem(p, 1002), LB_ADDSTRING, 0,
+                                 reinterpret_cast<LPARAM>("3 ="));
+                   }},
+        ChangeCase{"the tape scrolled",
+                   [](HWND p, HWND) { SendMessage(GetDlgItem(p, 1002), LB_SETTOPINDEX, 0, 0); }},
+        ChangeCase{"a font",
+                   [](HWND p, HWND) { SendMessage(GetDlgItem(p, 1203), WM_SETFONT, 0, 0); }},
+        ChangeCase{"a window moved", [](HWND p, HWND) { MoveWindow(p, 10, 20, 380, 520, TRUE); }},
+        ChangeCase{"a window resized",
+                   [](HWND p, HWND) {
+                     SetWindowPos(p, nullptr, 0, 0, 300, 300, SWP_NOMOVE | SWP_NOZORDER);
+                   }},
+        ChangeCase{"the order",
+                   [](HWND, HWND o) {
+                     SetWindowPos(o, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                   }},
+        ChangeCase{"another window activated", [](HWND, HWND o) { SetForegroundWindow(o); }},
+        ChangeCase{"a window hidden", [](HWND p, HWND) { ShowWindow(p, SW_HIDE); }},
+        ChangeCase{"a window shown",
+                   [](HWND, HWND) {
+                     CreateWindowEx(0, kTestClass, "New", WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100,
+                                    nullptr, nullptr, nullptr, nullptr);
+                   }},
+        ChangeCase{"a control hidden",
+                   [](HWND p, HWND) { ShowWindow(GetDlgItem(p, 1001), SW_HIDE); }},
+        ChangeCase{"a control destroyed", [](HWND p, HWND) { DestroyWindow(GetDlgItem(p, 1230)); }},
+        ChangeCase{"a window destroyed", [](HWND p, HWND) { DestroyWindow(p); }},
+        ChangeCase{"a window closed by its close box",
+                   [](HWND p, HWND) { winsys::clickCloseBox(p); }},
+        ChangeCase{"an owner-drawn button repainted after a click",
+                   [](HWND p, HWND) { winsys::click(GetDlgItem(p, 1203)); }},
+        ChangeCase{"a key",
+                   [](HWND p, HWND) {
+                     SetFocus(GetDlgItem(p, 1230));
+                     winsys::pressKey(p, 'Q');
+                   }}),
+    [](const auto& test) { return testName(test.param.description); });
+
+TEST_F(PaletteTest, QueriesAndTheSnapshotItselfCountNothing) {
+  HWND palette = openPalette();
+  const std::uint64_t count = winsys::changeCount();
+  winsys::snapshot();
+  char text[64];
+  GetDlgItemText(palette, 1001, text, sizeof text);
+  IsDlgButtonChecked(palette, 1200);
+  SendMessage(GetDlgItem(palette, 1002), LB_GETCOUNT, 0, 0);
+  IsWindowVisible(palette);
+  GetFocus();
+  EXPECT_EQ(winsys::changeCount(), count);
+}
+
+// The check the counting rests on: it passes where a change is counted and fails where the
+// procedure paints from its own state changed behind the window system's back.
+TEST_F(PaletteTest, AChangeThatIsNotCountedIsCaught) {
+  HWND palette = openPalette();
+  behave([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LOWORD(wParam) == 1203) accent_ = !accent_;
+    return paletteMessage(window, message, wParam, lParam);
+  });
+  EXPECT_TRUE(countedIfChanged([&] { winsys::click(GetDlgItem(palette, 1203)); }));
+  EXPECT_TRUE(countedIfChanged([&] { SetDlgItemText(palette, 1001, "7"); }));
+  EXPECT_TRUE(countedIfChanged([] {}));
+  EXPECT_FALSE(countedIfChanged([this] { accent_ = !accent_; }));
+}
+
+TEST_F(PaletteTest, AChangeMadeWhileADialogIsUpIsCountedAfterIt) {
+  HWND palette = openPalette();
+  // A procedure that has the snapshot taken in the middle of its work (a dialog shown while it
+  // runs), then goes on changing the window.
+  std::string midway;
+  std::uint64_t countMidway = 0;
+  behave([&](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message == WM_COMMAND && LOWORD(wParam) == 1203) {
+      countMidway = winsys::changeCount();
+      midway = shown();
+      SetWindowText(palette, "After the dialog");
+      return 0;
+    }
+    return paletteMessage(window, message, wParam, lParam);
+  });
+  winsys::click(GetDlgItem(palette, 1203));
+  EXPECT_TRUE(shown() != midway);
+  EXPECT_NE(winsys::changeCount(), countMidway);
 }
 
 }  // namespace

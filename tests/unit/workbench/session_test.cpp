@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "pdf_fixture.h"
+#include "winsys/json.h"
+#include "winsys/snapshot.h"
 
 namespace workbench {
 namespace {
@@ -96,6 +99,71 @@ TEST_F(SessionTest, ZoomStopsWhereTheWidePageCanBeShownWhole) {
   EXPECT_EQ(view()["zoom"], largest);
   ASSERT_EQ(session_.gesture(StepZoom{false}), std::nullopt);
   EXPECT_EQ(view()["zoom"], 150);
+}
+
+// The windows in a state are written again only after the window system counted a change. After
+// each gesture of a person's work with the real plug-in's windows (palettes opened, tools armed,
+// clicks on the page, fields typed into, keys, windows moved and closed), the state shows the
+// windows as a fresh snapshot shows them: a change the count missed would show here.
+TEST_F(SessionTest, EveryStateShowsTheWindowsAsTheyAreNow) {
+  // Read while the UI thread waits for the next gesture, as the window system is not shared.
+  const auto fresh = [] { return json(winsys::snapshot()); };
+  const auto check = [&](const Gesture& gesture, const std::string& what) {
+    EXPECT_EQ(session_.gesture(gesture), std::nullopt) << what;
+    const json windows = state()["windows"];
+    EXPECT_TRUE(windows == fresh()) << "after " << what;
+  };
+  const std::vector<std::string> palettes = {
+      "Tickmark Palette", "Sign-off",    "Cross-Reference", "Stamps",
+      "Review Note",      "Highlighter", "Redact...",       "Scientific Calculator"};
+  for (const auto& title : palettes) check(ChooseMenuItem{title}, title);
+  for (const auto& window : json(state()["windows"])) {
+    const auto handle = window["handle"].get<std::uintptr_t>();
+    const auto name = window["title"].get<std::string>();
+    check(MoveWindow{handle, 40, 60}, "moving " + name);
+    for (const auto& child : window["children"]) {
+      const int id = child["id"].get<int>();
+      const auto kind = child["kind"].get<std::string>();
+      const auto& styles = child["styles"];
+      const auto has = [&](const char* style) {
+        return std::find(styles.begin(), styles.end(), style) != styles.end();
+      };
+      if (kind == "edit" && !has("readonly") && child["enabled"] == true) {
+        check(TypeText{handle, id, "AB"}, "typing into " + name);
+      } else if (kind == "button" && (has("autoradio") || has("autocheckbox")) &&
+                 child["visible"] == true && child["enabled"] == true) {
+        check(PressControl{handle, id}, "pressing " + child["text"].get<std::string>());
+      }
+    }
+    check(PressKey{handle, '7', false}, "a key in " + name);
+  }
+  // The tickmark tool armed from its palette, then ticks on the page.
+  check(ChooseMenuItem{"Tickmark Palette"}, "the tickmark palette again");
+  for (const auto& window : json(state()["windows"])) {
+    if (window["title"] != "Quillmark Tickmarks") continue;
+    for (const auto& child : window["children"]) {
+      if (child["text"] == "TB") {
+        check(PressControl{window["handle"].get<std::uintptr_t>(), child["id"].get<int>()},
+              "arming TB");
+      }
+    }
+  }
+  bool armed = false;
+  for (const auto& window : json(state()["windows"])) {
+    for (const auto& child : window["children"]) {
+      armed = armed || child["text"].get<std::string>().starts_with("Armed: TB");
+    }
+  }
+  EXPECT_TRUE(armed) << "the palette's status line says the tool is armed";
+  check(PageMouse{{200, 200}, {200, 200}}, "a tick");
+  check(PageMouse{{220, 260}, {220, 260}}, "another tick");
+  check(PageRightClick{{10, 10}}, "a right click that puts the tool down");
+  for (const auto& window : json(state()["windows"])) {
+    if (window["visible"] == true) {
+      const auto handle = window["handle"].get<std::uintptr_t>();
+      check(CloseWindow{handle}, "closing " + window["title"].get<std::string>());
+    }
+  }
 }
 
 TEST(SessionWithoutDocuments, GesturesOnAPageSayThereIsNone) {

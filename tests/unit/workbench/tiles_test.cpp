@@ -98,20 +98,85 @@ TEST(TileRequest, CheckedAgainstThePageShown) {
   EXPECT_EQ(beyond->why, "The page has no such tile.");
 }
 
+// The length of the answer's JSON, from its first four bytes.
+std::size_t headerLength(const std::string& packed) {
+  EXPECT_GE(packed.size(), 4u);
+  return static_cast<unsigned char>(packed[0]) | static_cast<unsigned char>(packed[1]) << 8 |
+         static_cast<unsigned char>(packed[2]) << 16 |
+         static_cast<std::size_t>(static_cast<unsigned char>(packed[3])) << 24;
+}
+
 TEST(TileRequest, AnswerCarriesEachTileWithItsNumber) {
   const ShownTiles shown = twoByTwo();
   const int asked[] = {1, 2};
   const std::string packed = packTiles(shown, asked);
-  ASSERT_GE(packed.size(), 4u);
-  const std::size_t length = static_cast<unsigned char>(packed[0]) |
-                             static_cast<unsigned char>(packed[1]) << 8 |
-                             static_cast<unsigned char>(packed[2]) << 16 |
-                             static_cast<std::size_t>(static_cast<unsigned char>(packed[3])) << 24;
+  const std::size_t length = headerLength(packed);
   const auto header = nlohmann::json::parse(packed.substr(4, length));
   EXPECT_EQ(header,
             nlohmann::json::parse(
                 R"({"page":3,"scale":100,"width":300,"height":260,"tiles":[[1,5,6],[2,9,6]]})"));
   EXPECT_EQ(packed.substr(4 + length), "secondthird!");
+}
+
+TEST(ShownImage, ParsedOrRefusedWithTheFirstThingWrong) {
+  struct Case {
+    const char* text;
+    OrRefused<ShownImage> expected;
+  };
+  const auto no = [](const char* why) { return OrRefused<ShownImage>(Refused{why}); };
+  const Case cases[] = {
+      {"3,100,300,260,7", ShownImage{3, 100, 300, 260, 7}},
+      {"0,1,1,1,0", ShownImage{0, 1, 1, 1, 0}},
+      {"8388606,25600,16777216,16777216,999999999",
+       ShownImage{8388606, 25600, 16777216, 16777216, 999999999}},
+      {"", no("What the page shows is not five numbers.")},
+      {"3,100,300,260", no("What the page shows is not five numbers.")},
+      {"3,100,300,260,7,1", no("What the page shows is not five numbers.")},
+      {"3,100,300,260,7,", no("What the page shows is not five numbers.")},
+      {"3;100;300;260;7", no("What the page shows is not five numbers.")},
+      {"-3,100,300,260,7", no("The shown page is not a whole number.")},
+      {"3, 100,300,260,7", no("The shown scale is not a whole number.")},
+      {"3,100,300,260,-1", no("The shown image is not a whole number.")},
+      {"3,100,3e2,260,7", no("The shown width is not a whole number.")},
+      {"3,100,300,260,1000000000", no("The shown image is not a whole number.")},
+      {"8388607,100,300,260,7", no("The shown page is out of range.")},
+      {"3,0,300,260,7", no("The shown scale is out of range.")},
+      {"3,100,300,0,7", no("The shown height is out of range.")},
+      {"3,100,16777217,260,7", no("The shown width is out of range.")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseShownImage(c.text), c.expected) << c.text;
+}
+
+TEST(ShownImage, TheAnswerCarriesWhatTheCanvasLacks) {
+  const ShownTiles shown = twoByTwo();  // tiles numbered 5, 5, 9, 5 on page 3 at 100%
+  struct Case {
+    ShownImage canvas;
+    std::vector<int> lacking;
+  };
+  const Case cases[] = {
+      {{3, 100, 300, 260, 9}, {}},
+      {{3, 100, 300, 260, 8}, {2}},
+      {{3, 100, 300, 260, 5}, {2}},
+      {{3, 100, 300, 260, 4}, {0, 1, 2, 3}},
+      {{3, 100, 300, 260, 0}, {0, 1, 2, 3}},
+      // Another page, scale or size: everything.
+      {{2, 100, 300, 260, 9}, {0, 1, 2, 3}},
+      {{3, 200, 300, 260, 9}, {0, 1, 2, 3}},
+      {{3, 100, 260, 300, 9}, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tilesLacking(c.canvas, shown), c.lacking) << c.canvas.image;
+  }
+  // The gesture's answer: its error and state first, then the tiles as a request for them has.
+  const int lacking[] = {2};
+  const std::string packed = packTiles(shown, lacking, R"("error":"","state":{"version":4})");
+  const std::size_t length = headerLength(packed);
+  const auto header = nlohmann::json::parse(packed.substr(4, length));
+  EXPECT_EQ(header["state"]["version"], 4);
+  EXPECT_EQ(header["error"], "");
+  EXPECT_EQ(header["page"], 3);
+  EXPECT_EQ(header["tiles"], nlohmann::json::parse("[[2,9,6]]"));
+  EXPECT_EQ(packed.substr(4 + length), "third!");
 }
 
 }  // namespace

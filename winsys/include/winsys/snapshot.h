@@ -81,4 +81,10 @@ struct WindowSnapshot {
 // Front to back: topmost windows first.
 WINSYS_HOST std::vector<WindowSnapshot> snapshot();
 
+// Grows with every change that may alter what snapshot() shows: a window's record, the order, the
+// focus, activation, the mouse, or a message other than a query or a request to paint (after
+// which a procedure may paint differently). While it stands still, snapshot() shows what it
+// showed, so a front-end may keep what it made of the last one.
+WINSYS_HOST std::uint64_t changeCount();
+
 }  // namespace winsys
