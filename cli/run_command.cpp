@@ -79,7 +79,9 @@ int runScript(const RunRequest& request, std::ostream& out, std::ostream& err) {
   }
   AVDoc doc = nullptr;
   try {
-    doc = host.openDocument(request.document);
+    doc = host.openDocument(request.document, script::movesInHistory(parsed)
+                                                  ? viewer::Host::History::Kept
+                                                  : viewer::Host::History::NotKept);
   } catch (const HostError& error) {
     err << "quillmark: " << viewer::printable(error.what()) << '\n';
     return kExitUnusable;

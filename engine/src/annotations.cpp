@@ -116,6 +116,7 @@ void Document::addAnnotation(int pageNum, int after, ObjHandle annot) {
   if (!d.objects.holds(annot))
     throw HostError(HostErrorCode::BadArgument, "Only a valid annotation can be added to a page.");
   pdf_obj* const item = d.objects.get(annot);
+  d.objects.place(annot);  // a direct dictionary goes into the page's list as it is
   bool valid = false;
   int count = 0;
   runMupdf(ctx, "Cannot add the annotation to the page", [&]() noexcept {

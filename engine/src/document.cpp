@@ -76,9 +76,11 @@ void checkFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-Document::Impl::Impl(std::filesystem::path from, detail::ContextPtr fresh, OpenFor how)
+Document::Impl::Impl(std::filesystem::path from, detail::ContextPtr fresh, OpenFor how,
+                     History kept)
     : path(std::move(from)),
       purpose(how),
+      history(kept),
       context(std::move(fresh)),
       pdf(nullptr, {context.get()}),
       objects(context.get()),
@@ -144,8 +146,9 @@ void Document::Impl::load(const std::filesystem::path& from, detail::UniqueFd he
     }
   }
 
-  // A document to be marked keeps the history of its changes for undo; it starts here.
-  if (purpose == OpenFor::Marking &&
+  // A document to be marked keeps the history of its changes for undo, unless its opener can
+  // never ask for one; it starts here.
+  if (purpose == OpenFor::Marking && history == History::Kept &&
       tryMupdf(ctx, [&]() noexcept { pdf_enable_journal(ctx, opened); })) {
     refuse(from, HostErrorCode::NoMemory, "there is not enough memory to keep its changes");
   }
@@ -193,8 +196,8 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-Document Document::open(const std::filesystem::path& path, OpenFor purpose) {
-  auto impl = std::make_unique<Impl>(path, detail::newContext(), purpose);
+Document Document::open(const std::filesystem::path& path, OpenFor purpose, History history) {
+  auto impl = std::make_unique<Impl>(path, detail::newContext(), purpose, history);
   impl->load(path);
   return Document(std::move(impl));
 }

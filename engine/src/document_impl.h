@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -37,15 +37,42 @@ class ObjectTable {
   ObjectTable& operator=(const ObjectTable&) = delete;
   ~ObjectTable() { clear(); }
 
-  // Takes over the reference of an object just made.
-  ObjHandle adopt(pdf_obj* obj);
-  // Keeps another reference to an object owned elsewhere.
-  ObjHandle share(pdf_obj* obj);
+  // Takes over the reference of an object just made, which is loose: in no other object yet.
+  // Inline, with share: every object made or read for a plug-in comes through here.
+  ObjHandle adopt(pdf_obj* obj) {
+    auto owned = own<ObjectPtr>(ctx_, obj);
+    if (obj == PDF_NULL) return handleAt(0);
+    append(obj, false);
+    owned.release();
+    return handleAt(count_ - 1);
+  }
+  // Keeps another reference to an object owned elsewhere (read from another object or the
+  // document), which is therefore not loose.
+  ObjHandle share(pdf_obj* obj) {
+    if (obj == PDF_NULL) return handleAt(0);
+    append(obj, true);
+    pdf_keep_obj(ctx_, obj);
+    return handleAt(count_ - 1);
+  }
+  // Whether the object behind a handle of this table was made here and never put into another
+  // object (nor made a stream's dictionary or a page's annotation) through its handle, the only
+  // handle it can have then: nothing holds it, so nothing put into it can lead back to it.
+  bool loose(ObjHandle handle) const {
+    const std::size_t slot = slotOf(handle);
+    return (chunks_[slot >> kChunkBits]->placed[(slot & (kChunkSize - 1)) / 64] >> (slot % 64) &
+            1) == 0;
+  }
+  // Called before the object behind `handle` (of this table) is put into another object.
+  void place(ObjHandle handle) {
+    const std::size_t slot = slotOf(handle);
+    chunks_[slot >> kChunkBits]->placed[(slot & (kChunkSize - 1)) / 64] |= std::uint64_t{1}
+                                                                           << (slot % 64);
+  }
   // The object behind a handle of this generation; HostError for any other handle. Both are
   // here, to be inlined: every object a plug-in passes to the host is looked up by them.
   pdf_obj* get(ObjHandle handle) const {
     if (!holds(handle)) refuse();
-    return objects_[slotOf(handle)];
+    return at(slotOf(handle));
   }
   bool holds(ObjHandle handle) const {
     return reinterpret_cast<std::uintptr_t>(handle) >> kSlotBits == generation_ &&
@@ -61,14 +88,34 @@ class ObjectTable {
     return reinterpret_cast<std::uintptr_t>(handle) & ((std::uint64_t{1} << kSlotBits) - 1);
   }
   [[noreturn]] static void refuse();
-  ObjHandle handleAt(std::size_t slot) const;
+  ObjHandle handleAt(std::size_t slot) const {
+    return reinterpret_cast<ObjHandle>(generation_ << kSlotBits | slot);
+  }
 
   fz_context* ctx_;
   std::uint64_t generation_;
-  // A deque: a long session hands out millions of handles, and a vector would copy them all
-  // (and hold them twice) each time it grew.
-  std::deque<pdf_obj*> objects_;
-  std::size_t count_ = 1;  // objects_.size(), which a deque works out on every call
+  // In chunks of a fixed size: a long session hands out millions of handles, and a vector would
+  // copy them all (and hold them twice) each time it grew; a slot is found by a shift and a mask.
+  static constexpr std::size_t kChunkBits = 12;
+  static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+  struct Chunk {
+    pdf_obj* objects[kChunkSize];
+    std::uint64_t placed[kChunkSize / 64];  // a bit for each slot: not loose
+  };
+  pdf_obj*& at(std::size_t slot) const {
+    return chunks_[slot >> kChunkBits]->objects[slot & (kChunkSize - 1)];
+  }
+  void append(pdf_obj* obj, bool placed) {
+    if ((count_ & (kChunkSize - 1)) == 0) addChunk();
+    at(count_) = obj;
+    std::uint64_t& bits = chunks_[count_ >> kChunkBits]->placed[(count_ & (kChunkSize - 1)) / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (count_ % 64);
+    bits = placed ? bits | bit : bits & ~bit;
+    ++count_;
+  }
+  void addChunk();
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::size_t count_ = 0;  // slots in use, slot 0 (null) included
 };
 
 // The pages in order, found by walking down the page tree only as far as the pages asked for:
@@ -176,10 +223,11 @@ struct TiledDrawing {
 }  // namespace detail
 
 struct Document::Impl {
-  Impl(std::filesystem::path from, detail::ContextPtr fresh, OpenFor purpose);
+  Impl(std::filesystem::path from, detail::ContextPtr fresh, OpenFor purpose, History history);
 
   std::filesystem::path path;
   OpenFor purpose;
+  History history;  // for marking: whether each read of the file starts a history for undo
   // The file held open with the lock that tells other sessions it is being edited; closed when
   // another session holds that lock (`openElsewhere`) or the document is only read.
   detail::UniqueFd lock;
@@ -229,8 +277,12 @@ struct Document::Impl {
   void load(const std::filesystem::path& from, detail::UniqueFd held = {});
   // The lock of the file that a save just put in place of the document's own.
   void adoptLock(detail::UniqueFd held) { lock = std::move(held); }
-  // Called before every change: opens a step when none is open.
-  void changing();
+  // Called before every change: opens a step when none is open and a history is kept. Inline:
+  // every change asks, and nearly always a step is open already or no history is kept.
+  void changing() {
+    if (!stepOpen && doc()->journal != nullptr) beginStep();
+  }
+  void beginStep();
   void boxesMayChange() { ++boxesRevision; }
   // Regions the open step applied.
   void noteApplied(const std::vector<RedactionRegion>& regions);

@@ -27,8 +27,7 @@ Place placeOf(fz_context* ctx, pdf_document* doc) {
 
 }  // namespace
 
-void Document::Impl::changing() {
-  if (stepOpen || doc()->journal == nullptr) return;
+void Document::Impl::beginStep() {
   fz_context* const ctx = this->ctx();
   // MuPDF finds its place in the history by walking every step, so it is asked only while
   // applied redactions are kept by their steps: a long session of marks would otherwise walk

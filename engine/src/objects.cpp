@@ -65,9 +65,13 @@ const char* typeName(ObjType type) {
 }
 
 // True when `value` holds `container` through direct objects only: putting it into the
-// container would make a loop that no writer could ever finish.
+// container would make a loop that no writer could ever finish. Only a put into a direct
+// container (one that resolves to itself) needs the walk: what a handle holds is an object made
+// here or a value as it is stored in another object, and neither is ever the body of an indirect
+// object, which is the only way a direct value could lead back into one.
 bool wouldLoop(fz_context* ctx, pdf_obj* value, pdf_obj* container) {
-  if (pdf_is_indirect(ctx, value)) return false;
+  // MuPDF's constant objects (null, the booleans, the names it knows) hold nothing.
+  if (value < PDF_LIMIT || pdf_is_indirect(ctx, value)) return false;
   if (value == container) return true;
   if (pdf_is_array(ctx, value)) {
     for (int i = 0, n = pdf_array_len(ctx, value); i < n; ++i) {
@@ -80,12 +84,6 @@ bool wouldLoop(fz_context* ctx, pdf_obj* value, pdf_obj* container) {
   }
   return false;
 }
-
-// Whether putting into `container` (as its handle holds it) could make a loop at all. Into an
-// indirect object it cannot: what a handle holds is an object made here or a value as it is
-// stored in another object, and neither is ever the body of an indirect object, which is the
-// only way a direct value could lead back into one.
-bool mayLoop(fz_context* ctx, pdf_obj* container) { return !pdf_is_indirect(ctx, container); }
 
 // Whether an entry under `key` can move a page's boxes: the boxes, turn and user unit a page
 // reads, from itself or the parents it inherits them from.
@@ -166,26 +164,14 @@ Key key(std::string_view name) {
 
 namespace detail {
 
-ObjectTable::ObjectTable(fz_context* ctx)
-    : ctx_(ctx), generation_(nextGeneration()), objects_(1, nullptr) {}
-
-ObjHandle ObjectTable::handleAt(std::size_t slot) const {
-  return reinterpret_cast<ObjHandle>(generation_ << kSlotBits | slot);
+ObjectTable::ObjectTable(fz_context* ctx) : ctx_(ctx), generation_(nextGeneration()) {
+  append(nullptr, true);
 }
 
-ObjHandle ObjectTable::adopt(pdf_obj* obj) {
-  auto owned = own<ObjectPtr>(ctx_, obj);
-  if (obj == PDF_NULL) return handleAt(0);
-  objects_.push_back(obj);
-  owned.release();
-  return handleAt(count_++);
-}
-
-ObjHandle ObjectTable::share(pdf_obj* obj) {
-  if (obj == PDF_NULL) return handleAt(0);
-  objects_.push_back(obj);
-  pdf_keep_obj(ctx_, obj);
-  return handleAt(count_++);
+void ObjectTable::addChunk() {
+  // Room for the chunk's pointer first: a failure leaves the table as it was.
+  chunks_.reserve(chunks_.size() + 1);
+  chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
 }
 
 void ObjectTable::refuse() {
@@ -195,8 +181,9 @@ void ObjectTable::refuse() {
 }
 
 void ObjectTable::clear() {
-  for (pdf_obj* obj : objects_) pdf_drop_obj(ctx_, obj);
-  objects_.assign(1, nullptr);
+  for (std::size_t slot = 1; slot < count_; ++slot) pdf_drop_obj(ctx_, at(slot));
+  // The first chunk stays for the handles to come.
+  chunks_.resize(1);
   count_ = 1;
   generation_ = nextGeneration();
 }
@@ -274,17 +261,23 @@ ObjHandle Document::newDict(int capacity) {
   return d.objects.adopt(obj);
 }
 
-ObjHandle Document::newStream(ObjHandle dict, std::span<const char> data) {
+ObjHandle Document::newStream(ObjHandle dict, std::span<const char> data, NamedFilter filter) {
   Impl& d = self();
   d.changing();
   fz_context* const ctx = d.ctx();
   pdf_obj* const attributes = d.objects.get(dict);
+  d.objects.place(dict);  // it becomes the stream's dictionary
   bool direct = false;
+  bool filtered = false;
   pdf_obj* stream = nullptr;
+  // One MuPDF try for the checks and the stream: a mark makes one on every click.
   runMupdf(ctx, "Cannot make a stream", [&]() noexcept {
     direct = pdf_is_dict(ctx, attributes) && !pdf_is_indirect(ctx, attributes) &&
              pdf_obj_parent_num(ctx, attributes) == 0;
     if (attributes != PDF_NULL && !direct) return;
+    filtered = filter == NamedFilter::Refuse && direct &&
+               pdf_dict_get(ctx, attributes, PDF_NAME(Filter)) != nullptr;
+    if (filtered) return;
     fz_buffer* bytes = fz_new_buffer_from_copied_data(
         ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());
     // Not compressed: the data is stored exactly as given, without a filter.
@@ -295,6 +288,10 @@ ObjHandle Document::newStream(ObjHandle dict, std::span<const char> data) {
   if (attributes != PDF_NULL && !direct) {
     throw HostError(HostErrorCode::BadArgument,
                     "A stream's dictionary must be a new direct dictionary.");
+  }
+  if (filtered) {
+    throw HostError(HostErrorCode::BadArgument,
+                    "The host stores stream data as given and cannot encode it.");
   }
   return d.objects.adopt(stream);
 }
@@ -317,15 +314,20 @@ void Document::dictPut(ObjHandle dict, Key name, ObjHandle value) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const container = d.objects.get(dict);
   pdf_obj* const item = d.objects.get(value);
+  // A loose container can hold itself only if it is put into itself: nothing holds it, so
+  // nothing put into it can lead back to it.
+  const bool holdsNothing = d.objects.loose(dict);
+  d.objects.place(value);
   bool isDict = false;
   bool loops = false;
   runMupdf(ctx, "Cannot change a dictionary", [&]() noexcept {
     // Resolved once: a stream's reference resolves to its dictionary, so this one test takes
-    // both kinds, and MuPDF need not resolve the container again to put into it.
+    // both kinds, and MuPDF need not resolve the container again to put into it. The object
+    // resolved to is another exactly when the container is a reference.
     pdf_obj* const target = pdf_resolve_indirect_chain(ctx, container);
     isDict = pdf_is_dict(ctx, target);
     if (!isDict) return;
-    loops = mayLoop(ctx, container) && wouldLoop(ctx, item, target);
+    loops = target == container && (holdsNothing ? item == target : wouldLoop(ctx, item, target));
     if (!loops) pdf_dict_put(ctx, target, nameOf(name), item);
   });
   if (!isDict) wrongType(type(dict), ObjType::Dict);
@@ -393,6 +395,8 @@ void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
   fz_context* const ctx = d.ctx();
   pdf_obj* const container = d.objects.get(array);
   pdf_obj* const item = d.objects.get(value);
+  const bool holdsNothing = d.objects.loose(array);  // as in dictPut
+  d.objects.place(value);
   bool isArray = false;
   bool placed = false;
   int length = 0;
@@ -406,7 +410,7 @@ void Document::arrayPut(ObjHandle array, int index, ObjHandle value) {
     placed = target != container || pdf_obj_parent_num(ctx, target) != 0;
     length = pdf_array_len(ctx, target);
     if (index < 0 || index > length) return;
-    loops = mayLoop(ctx, container) && wouldLoop(ctx, item, target);
+    loops = target == container && (holdsNothing ? item == target : wouldLoop(ctx, item, target));
     if (loops) return;
     if (index == length) {
       pdf_array_push(ctx, target, item);

@@ -116,16 +116,23 @@ void MakeMarkName(const char* kind, char (&name)[kMarkNameSize]) {
     gNamesThisMillisecond = 0;
   }
   const unsigned earlier = gNamesThisMillisecond++;
-  std::snprintf(name, sizeof name, "WP_%s_%lu_%u", kind, static_cast<unsigned long>(now),
-                static_cast<unsigned>(gettid()));
+  // WP_<kind>_<millisecond>_<thread>
+  char* const end = name + kMarkNameSize - 1;
+  char* at = AppendText(AppendText(AppendText(name, end, "WP_"), end, kind), end, "_");
+  at = AppendText(AppendNumber(at, end, now), end, "_");
+  at = AppendNumber(at, end, static_cast<unsigned>(gettid()));
+  *at = '\0';
   if (earlier == 0) return;
   // The counter goes last and is never cut: a name that would be too long gives up the end of
   // its kind and stamp instead.
   char counter[16];
-  const int counterLength = std::snprintf(counter, sizeof counter, "_%u", earlier);
+  char* const counterEnd = AppendNumber(counter + 1, counter + sizeof counter - 1, earlier);
+  counter[0] = '_';
+  *counterEnd = '\0';
+  const auto counterLength = static_cast<std::size_t>(counterEnd - counter);
   const std::size_t keep =
-      std::min(std::strlen(name), kMarkNameSize - 1 - static_cast<std::size_t>(counterLength));
-  std::memcpy(name + keep, counter, static_cast<std::size_t>(counterLength) + 1);
+      std::min(static_cast<std::size_t>(at - name), kMarkNameSize - 1 - counterLength);
+  std::memcpy(name + keep, counter, counterLength + 1);
 }
 
 void WriteMarkFields(PDAnnot annot, const char* contents, const char* subject, const char* kind,
@@ -137,9 +144,14 @@ void WriteMarkFields(PDAnnot annot, const char* contents, const char* subject, c
 
   char colourText[kColourTextSize];
   FormatColourText(colour, colourText);
+  // "<colour> rg /Helv <size> Tf"
   char appearance[160];
-  std::snprintf(appearance, sizeof appearance, "%s rg /Helv %d Tf", colourText, fontSize);
-  Put(dict, "DA", gCos->CosNewString(doc, false, appearance, std::strlen(appearance)));
+  char* const end = appearance + sizeof appearance - 1;
+  char* at = AppendText(AppendText(appearance, end, colourText), end, " rg /Helv ");
+  at = AppendText(AppendNumber(at, end, fontSize), end, " Tf");
+  *at = '\0';
+  Put(dict, "DA",
+      gCos->CosNewString(doc, false, appearance, static_cast<std::size_t>(at - appearance)));
 
   Put(dict, "IT", Name(doc, "FreeTextTypewriter"));
   PutPlainFrame(doc, dict);

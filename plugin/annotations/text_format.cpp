@@ -32,6 +32,13 @@ char gLastColourText[kColourTextSize] = "";
 
 }  // namespace
 
+char* AppendNumber(char* at, char* end, long long value) {
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+  *written.ptr = '\0';
+  return AppendText(at, end, digits);
+}
+
 void FormatColourText(MarkColour colour, char (&out)[kColourTextSize]) {
   if (colour.red == gLastColour.red && colour.green == gLastColour.green &&
       colour.blue == gLastColour.blue) {

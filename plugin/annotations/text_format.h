@@ -2,7 +2,9 @@
 // operands and text strings.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "sdk/types.h"
 
@@ -16,6 +18,19 @@ template <std::size_t N>
 void EscapePdfText(const char* text, std::size_t limit, char (&out)[N]) {
   EscapePdfText(text, limit, out, N);
 }
+
+// Texts joined piece by piece into a buffer, for the texts a mark makes on every click, where
+// snprintf would spend more on reading its format than on the text. Each appends at `at` and
+// answers where the text now ends; `end` is the buffer's last byte, which is kept for the
+// terminating NUL, so a text too long is cut there as snprintf cuts it. The caller terminates.
+// Inline, so that the length of a literal piece is known where it is appended.
+inline char* AppendText(char* at, char* end, const char* text) {
+  const std::size_t room = static_cast<std::size_t>(end - at);
+  const std::size_t length = std::min(std::strlen(text), room);
+  std::memcpy(at, text, length);
+  return at + length;
+}
+char* AppendNumber(char* at, char* end, long long value);
 
 // Red, green and blue, each 0..1.
 struct MarkColour {

@@ -104,8 +104,12 @@ void FormatTickContent(const TickmarkEntry& tick, const char* colourText, char (
     default: {
       char code[32];
       EscapePdfText(tick.code, 30, code);
-      std::snprintf(content, sizeof content, "q BT /Helv 8 Tf %s rg 1.4 3.4 Td (%s) Tj ET Q",
-                    colourText, code);
+      // "q BT /Helv 8 Tf <colour> rg 1.4 3.4 Td (<code>) Tj ET Q", made on every click.
+      char* const end = content + sizeof content - 1;
+      char* at = AppendText(AppendText(content, end, "q BT /Helv 8 Tf "), end, colourText);
+      at = AppendText(AppendText(AppendText(at, end, " rg 1.4 3.4 Td ("), end, code), end,
+                      ") Tj ET Q");
+      *at = '\0';
       return;
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "annotations/text_format.h"
 #include "host/host_tables.h"
 #include "marks/legend.h"
 #include "marks/tickmarks.h"
@@ -153,11 +154,15 @@ void RefreshTickmarkStatus() {
     return;
   }
   const TickmarkEntry tick = CurrentTick();
+  // "Armed: <code> — <meaning>.  Click the page to place.  Right-click cancels.", made after
+  // every tick; 0x97 is the em dash in the host's encoding.
   char status[160];
-  // 0x97 is the em dash in the host's encoding.
-  std::snprintf(status, sizeof status,
-                "Armed: %s \x97 %s.  Click the page to place.  Right-click cancels.", tick.code,
-                tick.meaning);
+  char* const end = status + sizeof status - 1;
+  char* at =
+      AppendText(AppendText(AppendText(status, end, "Armed: "), end, tick.code), end, " \x97 ");
+  at = AppendText(AppendText(at, end, tick.meaning), end,
+                  ".  Click the page to place.  Right-click cancels.");
+  *at = '\0';
   ShowStatus(paletteWindow, status);
 }
 

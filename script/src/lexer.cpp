@@ -35,6 +35,8 @@ std::string quote(std::string_view text) {
 
 std::vector<Token> tokenize(std::string_view line) {
   std::vector<Token> tokens;
+  // Most commands have a verb and up to three operands: one allocation for the line.
+  tokens.reserve(4);
   std::size_t at = 0;
   while (true) {
     while (at < line.size() && isBlank(line[at])) ++at;

@@ -168,10 +168,19 @@ bool isText(std::string_view source) {
   return !controls && viewer::isValidUtf8(source);
 }
 
+bool movesInHistory(const Script& script) {
+  return std::any_of(script.commands.begin(), script.commands.end(), [](const Command& command) {
+    return std::holds_alternative<MoveInHistory>(command.action);
+  });
+}
+
 Script parse(std::string_view source) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (source.starts_with(kByteOrderMark)) source.remove_prefix(kByteOrderMark.size());
   Script script;
+  // A command a line, at most: the list is not moved as it grows.
+  script.commands.reserve(static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) +
+                          1);
   int number = 0;
   while (!source.empty()) {
     const auto newline = source.find('\n');

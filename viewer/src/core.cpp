@@ -41,10 +41,8 @@ const std::string& Host::State::atomText(ASAtom atom) const {
   return atomTexts[atom];
 }
 
-engine::Key Host::State::atomKey(ASAtom atom) const {
-  if (atom >= atomKeys.size())
-    throw HostError(HostErrorCode::BadArgument, "Not an atom of this host.");
-  return atomKeys[atom];
+void Host::State::notAnAtom() {
+  throw HostError(HostErrorCode::BadArgument, "Not an atom of this host.");
 }
 
 const CoreTable& Host::coreTable() {

@@ -131,25 +131,17 @@ CosObj newStream(CosDoc doc, ASBool /*indirect*/, ASStm source, std::int64_t sou
   if (sourceStart < 0 || sourceLength < -1)
     throw HostError(HostErrorCode::BadArgument, "Not a range of the stream.");
 
-  engine::ObjHandle dict = valueFor(entry, attributes);
-  if (const auto kind = entry.document.type(dict); kind == engine::ObjType::Null) {
-    dict = entry.document.newDict(2);
-  } else if (kind != engine::ObjType::Dict) {
-    throw HostError(HostErrorCode::BadArgument, "A stream's attributes must be a dictionary.");
-  }
-  // The data is stored as given: asked to encode it, the host would write a filter it never ran.
-  static const engine::Key filter = engine::key("Filter");
-  if (!sourceIsEncoded && entry.document.dictKnown(dict, filter)) {
-    throw HostError(HostErrorCode::BadArgument,
-                    "The host stores stream data as given and cannot encode it.");
-  }
-
+  // A null makes an empty dictionary. The data is stored as given: asked to encode it, the host
+  // would write a filter it never ran, so the engine refuses plain data under a filter.
+  const engine::ObjHandle dict = valueFor(entry, attributes);
+  const auto filter =
+      sourceIsEncoded ? engine::Document::NamedFilter::Drop : engine::Document::NamedFilter::Refuse;
   const std::string& bytes = stream->bytes;
   const auto start = static_cast<std::size_t>(std::min<std::int64_t>(sourceStart, bytes.size()));
   const std::size_t available = bytes.size() - start;
   const std::size_t length =
       sourceLength == -1 ? available : std::min(available, static_cast<std::size_t>(sourceLength));
-  return wrap(entry, entry.document.newStream(dict, {bytes.data() + start, length}));
+  return wrap(entry, entry.document.newStream(dict, {bytes.data() + start, length}, filter));
 }
 
 void dictPut(CosObj dict, ASAtom key, CosObj value) {

@@ -7,8 +7,10 @@
 
 namespace viewer {
 
-AVDoc Host::openDocument(const std::filesystem::path& path) {
-  DocumentEntry& opened = state_->addDocument(engine::Document::open(path));
+AVDoc Host::openDocument(const std::filesystem::path& path, History history) {
+  DocumentEntry& opened = state_->addDocument(engine::Document::open(
+      path, engine::OpenFor::Marking,
+      history == History::Kept ? engine::History::Kept : engine::History::NotKept));
   if (opened.document.wasRepaired()) {
     state_->warnings.push_back(path.string() +
                                ": the file was damaged and has been repaired; keep the repaired "

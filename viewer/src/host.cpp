@@ -10,8 +10,6 @@
 namespace viewer {
 namespace {
 
-Host::State* current = nullptr;
-
 // The open document a handle of `kind` names: its slot holds a document of the handle's
 // generation.
 template <typename Handle>
@@ -35,25 +33,15 @@ std::optional<Record> objectNamed(const Host::State& state, Handle handle, Handl
   return Record{entry, object};
 }
 
-// The same without asking the engine whether the handle is one of the document as it is read
-// now: for a handle that goes straight to the engine, which refuses a stale one itself.
-template <typename Record, typename Handle>
-std::optional<Record> objectSlotted(const Host::State& state, Handle handle, HandleKind kind) {
-  const auto bits = HandleBits::of(handle);
-  if (bits.kind != kind || bits.table >= state.documentSlots.size()) return std::nullopt;
-  DocumentEntry* const entry = state.documentSlots[bits.table];
-  if (entry == nullptr) return std::nullopt;
-  return Record{entry, reinterpret_cast<engine::ObjHandle>(static_cast<std::uintptr_t>(bits.low))};
-}
-
 }  // namespace
 
-Host::State& currentHost() {
-  if (current == nullptr) throw HostError(HostErrorCode::Failed, "No host is running.");
-  return *current;
-}
+namespace detail {
 
-Host::State* currentHostIfAny() noexcept { return current; }
+Host::State* currentState = nullptr;
+
+void noHost() { throw HostError(HostErrorCode::Failed, "No host is running."); }
+
+}  // namespace detail
 
 std::string describeCurrentException() {
   try {
@@ -107,15 +95,15 @@ DocumentEntry& Host::State::addDocument(engine::Document opened) {
 }
 
 Host::Host() : state_(std::make_unique<State>()) {
-  state_->previous = current;
-  current = state_.get();
+  state_->previous = detail::currentState;
+  detail::currentState = state_.get();
   offerHostTables(*this);
   createStandardToolBars(*state_);
 }
 
 Host::~Host() {
   unloadPlugIns();
-  if (current == state_.get()) current = state_->previous;
+  if (detail::currentState == state_.get()) detail::currentState = state_->previous;
 }
 
 int Host::framesPushed() const { return state_->framesPushed; }
@@ -160,8 +148,7 @@ DocumentEntry& Host::State::document(AVDoc doc) {
   throw HostError(HostErrorCode::BadArgument, "Not an open document window.");
 }
 
-DocumentEntry& Host::State::document(CosDoc doc) {
-  if (auto* entry = documentNamed(*this, doc, HandleKind::CosDoc)) return *entry;
+void Host::State::notACosDoc() {
   throw HostError(HostErrorCode::BadArgument, "Not the object store of an open document.");
 }
 
@@ -181,9 +168,7 @@ const CosObjRec Host::State::object(CosObj obj) {
       "read again.");
 }
 
-const CosObjRec Host::State::objectForEngine(CosObj obj) {
-  if (obj == documentLessNull()) return {nullptr, nullptr};
-  if (auto record = objectSlotted<CosObjRec>(*this, obj, HandleKind::Object)) return *record;
+void Host::State::notAnObject() {
   throw HostError(
       HostErrorCode::BadArgument,
       "Not a PDF object of an open document, or one released when its document was saved or "

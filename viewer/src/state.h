@@ -256,14 +256,34 @@ struct viewer::Host::State {
   // --- handle lookups: each raises HostError for a null, unknown or stale handle ---
   DocumentEntry& document(PDDoc doc);
   DocumentEntry& document(AVDoc doc);
-  DocumentEntry& document(CosDoc doc);
+  DocumentEntry& document(CosDoc doc) {
+    const auto bits = viewer::HandleBits::of(doc);
+    if (bits.kind == viewer::HandleKind::CosDoc && bits.table < documentSlots.size()) {
+      viewer::DocumentEntry* const entry = documentSlots[bits.table];
+      if (entry != nullptr && bits.low == viewer::HandleBits::lowOf(entry->generation, 0)) {
+        return *entry;
+      }
+    }
+    notACosDoc();
+  }
+  [[noreturn]] static void notACosDoc();
   AVPageViewRec& view(AVPageView view);
   // Object and annotation records are made from the handle; `auto& record = object(obj)` holds
   // the copy for as long as the reference lives.
   const CosObjRec object(CosObj obj);
   // The same for a handle that is handed straight to the engine, which checks that it is one of
-  // the document as it is read now (so that it is not checked twice).
-  const CosObjRec objectForEngine(CosObj obj);
+  // the document as it is read now (so that it is not checked twice). Inline: every object a
+  // plug-in passes in comes through here.
+  CosObjRec objectForEngine(CosObj obj) const {
+    const auto bits = viewer::HandleBits::of(obj);
+    if (bits.kind == viewer::HandleKind::Object && bits.table < documentSlots.size()) {
+      if (viewer::DocumentEntry* const entry = documentSlots[bits.table]) {
+        return {entry, reinterpret_cast<engine::ObjHandle>(static_cast<std::uintptr_t>(bits.low))};
+      }
+      if (bits.table == 0 && bits.low == 0) return {nullptr, nullptr};  // documentLessNull()
+    }
+    notAnObject();
+  }
   PDPageRec& page(PDPage page);  // also refuses a released page
   const PDAnnotRec annotation(PDAnnot annot);
   std::optional<PDAnnotRec> findAnnotation(PDAnnot annot);
@@ -282,7 +302,12 @@ struct viewer::Host::State {
   // Atoms.
   ASAtom atom(std::string_view text);
   const std::string& atomText(ASAtom atom) const;
-  engine::Key atomKey(ASAtom atom) const;
+  engine::Key atomKey(ASAtom atom) const {
+    if (atom >= atomKeys.size()) notAnAtom();
+    return atomKeys[atom];
+  }
+  [[noreturn]] static void notAnAtom();
+  [[noreturn]] static void notAnObject();
 
   // A note alert, recorded for the front-end.
   void alert(std::string text);
@@ -310,10 +335,19 @@ struct viewer::Host::State {
 
 namespace viewer {
 
+namespace detail {
+// The host whose tables a plug-in calls; null when none is running.
+extern Host::State* currentState;
+[[noreturn]] void noHost();
+}  // namespace detail
+
 // The current host; HostError when there is none.
-Host::State& currentHost();
+inline Host::State& currentHost() {
+  if (detail::currentState == nullptr) detail::noHost();
+  return *detail::currentState;
+}
 // The current host; null when there is none.
-Host::State* currentHostIfAny() noexcept;
+inline Host::State* currentHostIfAny() noexcept { return detail::currentState; }
 
 // One gesture of the user (a click, a menu item, a key or a press in a window): when the
 // outermost ends, whatever it changed in each document is closed as one step for undo. Without

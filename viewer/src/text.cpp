@@ -1,6 +1,7 @@
 #include "viewer/text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace viewer {
 namespace {
@@ -40,6 +41,14 @@ std::size_t sequenceLength(std::string_view text) {
 
 bool isValidUtf8(std::string_view text) {
   while (!text.empty()) {
+    // Eight bytes at a time while they are ASCII, as scripts and most texts here are.
+    while (text.size() >= sizeof(std::uint64_t)) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data(), sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      text.remove_prefix(sizeof word);
+    }
+    if (text.empty()) break;
     const std::size_t length = sequenceLength(text);
     if (length == 0) return false;
     text.remove_prefix(length);

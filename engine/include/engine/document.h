@@ -80,6 +80,11 @@ struct RedactionFinding {
 // Reading needs no permission and takes or heeds no lock.
 enum class OpenFor { Marking, Reading };
 
+// Whether a document opened for marking keeps the history of its changes for undo. Keeping it
+// costs a copy of every object a step changes (a page with all its annotations, for each mark):
+// a caller that can never ask for an undo, such as a script without one, opens without it.
+enum class History { Kept, NotKept };
+
 // Why a Save As copy cannot be the document's original bytes followed by an update of what
 // changed, and is written out whole instead: every earlier revision, and with it every
 // signature, is then gone from the copy.
@@ -127,7 +132,8 @@ class Document {
   // Throws HostError with a one-line message naming the file when it is missing, unreadable,
   // not a PDF, damaged beyond repair, needs a password to open or, to be marked, does not
   // permit adding annotations. Nothing is written. Saving keeps a file's encryption.
-  static Document open(const std::filesystem::path& path, OpenFor purpose = OpenFor::Marking);
+  static Document open(const std::filesystem::path& path, OpenFor purpose = OpenFor::Marking,
+                       History history = History::Kept);
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
   ~Document();
@@ -159,8 +165,12 @@ class Document {
   ObjHandle newArray(int capacity);
   ObjHandle newDict(int capacity);
   // A new indirect stream with `dict` (a new direct dictionary, or a null object for an empty
-  // one) as its dictionary and `data` stored as given: no filter, now or when saved.
-  ObjHandle newStream(ObjHandle dict, std::span<const char> data);
+  // one) as its dictionary and `data` stored as given: no filter, now or when saved. A filter the
+  // dictionary names is dropped, or the stream refused (for a caller that asked for its data to
+  // be encoded, which the engine never does).
+  enum class NamedFilter { Drop, Refuse };
+  ObjHandle newStream(ObjHandle dict, std::span<const char> data,
+                      NamedFilter filter = NamedFilter::Drop);
 
   // A handle of this document as it is read now (not stale, not another document's).
   bool owns(ObjHandle obj);

@@ -157,4 +157,8 @@ Script parse(std::string_view source);
 // tab, line feed, carriage return and form feed.
 bool isText(std::string_view source);
 
+// Whether the script takes a change back or makes one again anywhere: only then does the document
+// it runs on need a history of its changes.
+bool movesInHistory(const Script& script);
+
 }  // namespace script

@@ -111,6 +111,23 @@ TEST_F(HistoryTest, NothingToUndoOrRedoIsSaidAndChangesNothing) {
   EXPECT_EQ(shown(0), std::vector<std::string>{"A@72"});
 }
 
+// A document opened by one who can never ask for an undo keeps no history: it writes the same
+// marks, and asking for an undo says there is nothing, also after a save read the file again.
+TEST_F(HistoryTest, ADocumentOpenedWithoutHistoryMarksAndSavesButHasNothingToUndo) {
+  doc_.reset();
+  doc_.emplace(Document::open(path_, engine::OpenFor::Marking, engine::History::NotKept));
+  step({{0, "A"}});
+  EXPECT_FALSE(doc().canUndo());
+  EXPECT_THROW(doc().undo(), HostError);
+  EXPECT_EQ(shown(0), std::vector<std::string>{"A@72"});
+  doc().saveIncremental();
+  step({{0, "B"}});
+  EXPECT_FALSE(doc().canUndo());
+  doc().saveIncremental();
+  EXPECT_EQ(marksInFile(path_, 0), (std::vector<std::string>{"u:A", "u:B"}));
+  EXPECT_EQ(qpdfCheck(path_).exitCode, 0);
+}
+
 TEST_F(HistoryTest, ANewChangeAfterAnUndoDropsWhatCouldBeRedone) {
   step({{0, "A"}});
   step({{0, "B"}});

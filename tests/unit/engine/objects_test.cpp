@@ -149,6 +149,12 @@ TEST_F(ObjectsTest, StreamDictionaryMustBeANewDirectDictionary) {
   const ObjHandle plain = doc().newStream(doc().newNull(), bytes(""));
   EXPECT_EQ(doc().type(plain), ObjType::Stream);
   EXPECT_EQ(doc().streamData(plain), "");
+
+  // A caller that wanted its data encoded is refused rather than given a stream whose dictionary
+  // lies about the bytes; by default the filter is dropped (as the test before shows).
+  const ObjHandle filtered = doc().newDict(1);
+  doc().dictPut(filtered, "Filter", doc().newName("ASCIIHexDecode"));
+  EXPECT_THROW(doc().newStream(filtered, bytes("x"), Document::NamedFilter::Refuse), HostError);
 }
 
 TEST_F(ObjectsTest, ReadingTheWrongTypeIsAClearError) {
@@ -240,6 +246,32 @@ TEST_F(ObjectsTest, HandlesOfAnotherDocumentOrNoneAreRefused) {
   EXPECT_FALSE(doc().dictKnown(page, "Foreign"));
 }
 
+// The table of handles grows in chunks: handles on both sides of a chunk's edge keep their
+// objects, a handle past the last one given out is refused, and a save (which reads the file
+// again) releases every one of them, the table starting afresh.
+TEST_F(ObjectsTest, HandlesStayValidAcrossTheTablesChunksAndDieWithARead) {
+  std::vector<ObjHandle> numbers;
+  for (int i = 0; i < 9000; ++i) numbers.push_back(doc().newInteger(i));
+  for (const int i : {0, 4094, 4095, 4096, 8191, 8192, 8999}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(doc().intValue(numbers[static_cast<std::size_t>(i)]), i);
+  }
+  const auto beyond =
+      reinterpret_cast<ObjHandle>(reinterpret_cast<std::uintptr_t>(numbers.back()) + 1);
+  EXPECT_THROW(doc().type(beyond), HostError);
+
+  doc().dictPut(doc().pageObject(0), "QMNumber", numbers[4096]);  // a change to save
+  doc().saveIncremental();
+  for (const ObjHandle number : {numbers.front(), numbers[4096], numbers.back()}) {
+    EXPECT_FALSE(doc().owns(number));
+    EXPECT_THROW(doc().intValue(number), HostError);
+  }
+  EXPECT_EQ(doc().objectsHeld(), 0u);
+  const ObjHandle fresh = doc().newInteger(7);
+  EXPECT_EQ(doc().intValue(fresh), 7);
+  EXPECT_EQ(doc().objectsHeld(), 1u);
+}
+
 TEST_F(ObjectsTest, ContainerCannotBePutInsideItself) {
   const ObjHandle outer = doc().newDict(1);
   const ObjHandle inner = doc().newArray(1);
@@ -247,6 +279,21 @@ TEST_F(ObjectsTest, ContainerCannotBePutInsideItself) {
   EXPECT_THROW(doc().dictPut(outer, "Self", outer), HostError);
   EXPECT_THROW(doc().arrayPut(inner, 0, outer), HostError);
   EXPECT_EQ(doc().arrayLength(inner), 0);
+
+  // A container already inside another is found again through whatever it was put in: the
+  // same dictionary read back under a handle of its own, and an annotation dictionary put
+  // directly into a page's list, then that list put into the annotation.
+  const ObjHandle innerAgain = doc().dictGet(outer, "Inner");
+  EXPECT_THROW(doc().arrayPut(innerAgain, 0, outer), HostError);
+  const ObjHandle deeper = doc().newDict(1);
+  doc().dictPut(deeper, "Outer", outer);
+  EXPECT_THROW(doc().arrayPut(inner, 0, deeper), HostError);
+  const ObjHandle annot = doc().newDict(2);
+  doc().dictPut(annot, "Subtype", doc().newName("Text"));
+  doc().addAnnotation(0, -2, annot);
+  const ObjHandle annots = doc().dictGet(doc().pageObject(0), "Annots");
+  EXPECT_THROW(doc().dictPut(annot, "Loop", annots), HostError);
+  EXPECT_FALSE(doc().dictKnown(annot, "Loop"));
 
   // Through an indirect reference a loop is ordinary PDF.
   const ObjHandle page = doc().pageObject(0);

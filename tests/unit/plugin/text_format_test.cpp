@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,3 +117,25 @@ TEST(FormatColourText, UsesAPointInEveryLocale) {
 }
 
 }  // namespace
+
+// Pieces joined into a buffer stop at its last byte, kept for the NUL, as snprintf cuts: the same
+// text whether it fits or not.
+TEST(AppendText, JoinsPiecesAndCutsAtTheBuffersEndAsSnprintfDoes) {
+  const struct {
+    std::size_t size;
+    const char* expected;
+  } cases[] = {{64, "Armed: F -12 4294967295"}, {10, "Armed: F "}, {1, ""}, {8, "Armed: "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<char> buffer(c.size, '#');
+    char* const end = buffer.data() + c.size - 1;
+    char* at = AppendText(AppendText(buffer.data(), end, "Armed: "), end, "F ");
+    at = AppendText(AppendNumber(at, end, -12), end, " ");
+    at = AppendNumber(at, end, 4294967295LL);
+    *at = '\0';
+    EXPECT_STREQ(buffer.data(), c.expected);
+    char reference[64];
+    std::snprintf(reference, c.size, "Armed: F %d %lld", -12, 4294967295LL);
+    EXPECT_STREQ(buffer.data(), reference);
+  }
+}

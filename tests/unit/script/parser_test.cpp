@@ -179,6 +179,27 @@ TEST(Parse, ReportsEveryBadLineWithItsNumber) {
                                       {4, "unknown command \"frob\""}}));
 }
 
+// Only a script that can take a change back needs its document to keep a history; a comment
+// or a string that merely says "undo" does not count.
+TEST(Parse, AScriptMovesInHistoryOnlyWithAnUndoOrRedoCommand) {
+  const struct {
+    const char* source;
+    bool moves;
+  } cases[] = {
+      {"page 1\nclick-at 72 700\nsave\n", false},
+      {"# undo\nmenu \"undo\"\n", false},
+      {"page 1\nundo\n", true},
+      {"redo\n", true},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Script parsed = parse(c.source);
+    ASSERT_TRUE(parsed.errors.empty());
+    EXPECT_EQ(movesInHistory(parsed), c.moves);
+  }
+}
+
 TEST(Parse, AnEmptyScriptHasNothingToRun) {
   const Script parsed = parse("");
   EXPECT_TRUE(parsed.commands.empty());

@@ -79,9 +79,12 @@ class Host {
   std::size_t handlesHeld() const;
 
   // --- documents and page views -----------------------------------------------------------
-  // Opens the file and makes it the active document, showing page 1 at zoom 100.
+  // Opens the file and makes it the active document, showing page 1 at zoom 100. A document
+  // whose changes can never be taken back (a script without undo) need not keep their history:
+  // it writes the same bytes, without a copy of every page a mark changes.
   // Throws HostError with a one-line message naming the file.
-  AVDoc openDocument(const std::filesystem::path& path);
+  enum class History { Kept, NotKept };
+  AVDoc openDocument(const std::filesystem::path& path, History history = History::Kept);
   void closeDocument(AVDoc doc);
   AVDoc activeDocument() const;
   // The open documents in the order they were opened.
