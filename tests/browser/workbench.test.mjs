@@ -32,6 +32,12 @@ async function cursorOver(view, page, position) {
   return page.evaluate(() => getComputedStyle(document.getElementById('pageView')).cursor);
 }
 
+// A press travels apart from the cursor's question: the tool is armed once the palette says so.
+async function armTool(palette, code) {
+  await palette.getByRole('button', { name: code, exact: true }).click();
+  await waitUntil(async () => (await palette.textContent()).includes(`Armed: ${code}`), `${code} armed`);
+}
+
 async function withWorkbench(name, body) {
   const folder = scratch(name);
   const sample = writeSample(folder);
@@ -76,7 +82,7 @@ test("a person's tickmark and calculator path, saved as marked.pdf", async () =>
     await page.mouse.move(caption.x + 120, caption.y + caption.height / 2, { steps: 5 });
     await page.mouse.up();
     await waitUntil(async () => (await leftInWindowSystem()) === leftBefore + 100, 'the palette moved');
-    await palette.getByRole('button', { name: 'TB', exact: true }).click();
+    await armTool(palette, 'TB');
     assert.equal(await cursorOver(view, page, { x: 300, y: 300 }), 'crosshair');
 
     const ticks = FIGURE_BASELINES.map((baseline) => ({ x: 556, y: PAGE_HEIGHT - baseline - 4 }));
@@ -233,7 +239,7 @@ test('the page put together from tiles after clicks is the page drawn whole', as
     const view = page.locator('#pageView');
     await chooseMenu(page, 'Tickmark Palette');
     const palette = page.getByRole('dialog', { name: 'Quillmark Tickmarks' });
-    await palette.getByRole('button', { name: 'TB', exact: true }).click();
+    await armTool(palette, 'TB');
     assert.equal(await cursorOver(view, page, { x: 300, y: 300 }), 'crosshair');
     // Tiles are 256 pixels square: ticks across their edges and corners. Each click's answer
     // brings the tiles it changed: the page asks for none.
