@@ -287,6 +287,22 @@ void checkMask(fz_context* ctx, Inspection& in, fz_image* mask, fz_matrix ctm, f
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// The colour samples of `pixels` (which has alpha) in a pixmap of their own.
+fz_pixmap* withoutAlpha(fz_context* ctx, const fz_pixmap* pixels) {
+  fz_pixmap* copy = fz_new_pixmap(ctx, pixels->colorspace, pixels->w, pixels->h, nullptr, 0);
+  copy->x = pixels->x;
+  copy->y = pixels->y;
+  const int colours = copy->n;
+  for (int y = 0; y < pixels->h; ++y) {
+    const unsigned char* from = pixels->samples + static_cast<std::ptrdiff_t>(y) * pixels->stride;
+    unsigned char* to = copy->samples + static_cast<std::ptrdiff_t>(y) * copy->stride;
+    for (int x = 0; x < pixels->w; ++x, from += pixels->n, to += colours) {
+      std::copy(from, from + colours, to);
+    }
+  }
+  return copy;
+}
+
 // The pixels whose centres lie inside a region must all be that region's fill (for a region
 // whose fill is not known, all one colour).
 void fillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float,
@@ -298,15 +314,25 @@ void fillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, 
   for (int i = 0; i < in.count; ++i) meets = meets || overlaps(area, in.looks[i].rect);
   if (!meets) return;
   fz_pixmap* pixels = nullptr;
+  fz_pixmap* opaque = nullptr;
   fz_pixmap* rgb = nullptr;
   fz_var(pixels);
+  fz_var(opaque);
   fz_var(rgb);
   fz_try(ctx) {
     pixels = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+    // MuPDF 1.21 converts a Lab pixmap with alpha taking each pixel's alpha one byte too far
+    // (the next pixel's lightness; past the end for the last): its colours are converted
+    // without the alpha. A colour key's alpha is 0 or 255, and a hidden pixel's colour is
+    // already 0 (premultiplied), as it reads in every other space.
+    if (pixels->colorspace != nullptr && pixels->alpha &&
+        fz_colorspace_is_lab(ctx, pixels->colorspace)) {
+      opaque = withoutAlpha(ctx, pixels);
+    }
     rgb = pixels->colorspace == nullptr
               ? nullptr
-              : fz_convert_pixmap(ctx, pixels, fz_device_rgb(ctx), nullptr, nullptr,
-                                  fz_default_color_params, 1);
+              : fz_convert_pixmap(ctx, opaque != nullptr ? opaque : pixels, fz_device_rgb(ctx),
+                                  nullptr, nullptr, fz_default_color_params, opaque == nullptr);
     for (int i = 0; i < in.count; ++i) {
       const Look& look = in.looks[i];
       if (!overlaps(area, look.rect)) continue;
@@ -353,6 +379,7 @@ void fillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, 
   }
   fz_always(ctx) {
     fz_drop_pixmap(ctx, rgb);
+    fz_drop_pixmap(ctx, opaque);
     fz_drop_pixmap(ctx, pixels);
   }
   fz_catch(ctx) fz_rethrow(ctx);
