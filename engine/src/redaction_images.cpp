@@ -677,6 +677,28 @@ void describeDecoded(fz_context* ctx, pdf_obj* copy, const JpxSamples& decoded) 
   }
 }
 
+// A new image XObject of `w` x `h` samples of `bpc` bits in `space` (copied when direct: a direct
+// object has one container), its samples still to be put (putSamples).
+pdf_obj* newImageXObject(fz_context* ctx, pdf_document* doc, int w, int h, pdf_obj* space,
+                         int bpc) {
+  pdf_obj* const image = pdf_add_new_dict(ctx, doc, 10);
+  fz_try(ctx) {
+    pdf_dict_put(ctx, image, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(ctx, image, PDF_NAME(Subtype), PDF_NAME(Image));
+    pdf_dict_put_int(ctx, image, PDF_NAME(Width), w);
+    pdf_dict_put_int(ctx, image, PDF_NAME(Height), h);
+    pdf_dict_put_drop(
+        ctx, image, PDF_NAME(ColorSpace),
+        pdf_is_indirect(ctx, space) ? pdf_keep_obj(ctx, space) : pdf_deep_copy_obj(ctx, space));
+    pdf_dict_put_int(ctx, image, PDF_NAME(BitsPerComponent), bpc);
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, image);
+    fz_rethrow(ctx);
+  }
+  return image;
+}
+
 // The soft mask a JPEG 2000 image carried in its codestream, as an image XObject of its own whose
 // samples under the regions hide the image.
 pdf_obj* opacityMask(fz_context* ctx, pdf_document* doc, const JpxSamples& decoded, fz_matrix ctm,
@@ -693,13 +715,7 @@ pdf_obj* opacityMask(fz_context* ctx, pdf_document* doc, const JpxSamples& decod
                                                 fz_device_gray(ctx), 72, 72, 0, 0, nullptr, nullptr,
                                                 nullptr, nullptr);
     data = redactedSamples(ctx, decoded.opacity, shape, SampleRole::SoftMask, ctm, regions, fills);
-    mask = pdf_add_new_dict(ctx, doc, 8);
-    pdf_dict_put(ctx, mask, PDF_NAME(Type), PDF_NAME(XObject));
-    pdf_dict_put(ctx, mask, PDF_NAME(Subtype), PDF_NAME(Image));
-    pdf_dict_put_int(ctx, mask, PDF_NAME(Width), image->w);
-    pdf_dict_put_int(ctx, mask, PDF_NAME(Height), image->h);
-    pdf_dict_put(ctx, mask, PDF_NAME(ColorSpace), PDF_NAME(DeviceGray));
-    pdf_dict_put_int(ctx, mask, PDF_NAME(BitsPerComponent), image->bpc);
+    mask = newImageXObject(ctx, doc, image->w, image->h, PDF_NAME(DeviceGray), image->bpc);
     if (decoded.smaskInData == 2) {
       // Colours premultiplied by the opacity are colours blended with black.
       pdf_obj* const matte = pdf_dict_put_array(ctx, mask, PDF_NAME(Matte), image->n);
@@ -801,18 +817,10 @@ pdf_obj* keyedInlineImageXObject(fz_context* ctx, pdf_document* doc, fz_image* i
   fz_try(ctx) {
     // MuPDF writes images in device spaces only: one in a space of the resources is written here,
     // its samples and Decode (in the file's units) as redactedInline left them.
-    copy =
-        namedSpace != nullptr ? pdf_add_new_dict(ctx, doc, 10) : pdf_add_image(ctx, doc, redacted);
+    copy = namedSpace != nullptr
+               ? newImageXObject(ctx, doc, image->w, image->h, namedSpace, image->bpc)
+               : pdf_add_image(ctx, doc, redacted);
     if (namedSpace != nullptr) {
-      pdf_dict_put(ctx, copy, PDF_NAME(Type), PDF_NAME(XObject));
-      pdf_dict_put(ctx, copy, PDF_NAME(Subtype), PDF_NAME(Image));
-      pdf_dict_put_int(ctx, copy, PDF_NAME(Width), image->w);
-      pdf_dict_put_int(ctx, copy, PDF_NAME(Height), image->h);
-      // A direct colour space is copied: a direct object has one container.
-      pdf_dict_put_drop(ctx, copy, PDF_NAME(ColorSpace),
-                        pdf_is_indirect(ctx, namedSpace) ? pdf_keep_obj(ctx, namedSpace)
-                                                         : pdf_deep_copy_obj(ctx, namedSpace));
-      pdf_dict_put_int(ctx, copy, PDF_NAME(BitsPerComponent), image->bpc);
       pdf_obj* const decode = pdf_dict_put_array(ctx, copy, PDF_NAME(Decode), 2 * image->n);
       for (int k = 0; k < 2 * image->n; ++k) pdf_array_push_real(ctx, decode, redacted->decode[k]);
       if (image->interpolate) pdf_dict_put_bool(ctx, copy, PDF_NAME(Interpolate), 1);
