@@ -16,8 +16,9 @@ void WorkerPool::enqueue(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
-    // Every waiting worker may be on its way to a job queued before.
-    if (jobs_.size() > idle_ && threads_.size() < most_) {
+    // Every waiting worker may be on its way to a job queued before. Once shut down no worker
+    // starts: none would be joined.
+    if (jobs_.size() > idle_ && threads_.size() < most_ && !shuttingDown_) {
       try {
         startWorker();
       } catch (const std::system_error&) {
